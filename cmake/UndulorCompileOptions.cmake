@@ -1,0 +1,36 @@
+# Compile options shared by every target of the project.
+
+find_program(UNDULOR_CCACHE ccache)
+if(UNDULOR_CCACHE)
+    set(CMAKE_C_COMPILER_LAUNCHER "${UNDULOR_CCACHE}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${UNDULOR_CCACHE}")
+endif()
+
+# Warnings as errors apply to our own files only; JUCE's module sources, compiled into the same
+# targets, keep their own settings.
+set(UNDULOR_WARNING_FLAGS
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wconversion
+    -Wsign-conversion -Wcast-align -Wunused -Wno-missing-field-initializers -Werror)
+
+function(undulor_own_sources target)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "^/usr/" AND NOT source MATCHES "juce_" AND NOT source MATCHES "BinaryData")
+            set_property(SOURCE "${source}" TARGET_DIRECTORY ${target}
+                         APPEND PROPERTY COMPILE_OPTIONS ${UNDULOR_WARNING_FLAGS})
+        endif()
+    endforeach()
+endfunction()
+
+function(undulor_apply_sanitizer target)
+    if(UNDULOR_SANITIZER STREQUAL "address")
+        target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
+                               -fno-sanitize-recover=undefined)
+        target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+    elseif(UNDULOR_SANITIZER STREQUAL "thread")
+        target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
+        target_link_options(${target} PUBLIC -fsanitize=thread)
+    elseif(NOT UNDULOR_SANITIZER STREQUAL "")
+        message(FATAL_ERROR "Unknown UNDULOR_SANITIZER '${UNDULOR_SANITIZER}'")
+    endif()
+endfunction()

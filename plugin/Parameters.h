@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+namespace undulor
+{
+/** The modes, the values of the "target" parameter and the index of every per-mode table. */
+enum Mode : int
+{
+    volumeMode = 0,
+    phaseMode = 1,
+    pitchMode = 2,
+    panMode = 3
+};
+
+inline constexpr int numModes = 4;
+
+/** Waveform indices, the values of every "...Waveform" parameter. */
+enum Waveform : int
+{
+    sineWave = 0,
+    triangleWave = 1,
+    sawUpWave = 2,
+    sawDownWave = 3,
+    pwmWave = 4,
+    randomWave = 5
+};
+
+inline constexpr int numWaveforms = 6;
+
+struct Division
+{
+    const char* name;
+    double beats; // length in quarter-note beats
+};
+
+inline constexpr int numDivisions = 18;
+
+/** The tempo divisions, in choice order (not sorted by length: "1/2 T" precedes "1/4 D"). */
+inline constexpr std::array<Division, numDivisions> divisions { {
+    { "8 bars", 32.0 },
+    { "4 bars", 16.0 },
+    { "2 bars", 8.0 },
+    { "1 bar", 4.0 },
+    { "1/2 D", 3.0 },
+    { "1/2", 2.0 },
+    { "1/2 T", 4.0 / 3.0 },
+    { "1/4 D", 1.5 },
+    { "1/4", 1.0 },
+    { "1/4 T", 2.0 / 3.0 },
+    { "1/8 D", 0.75 },
+    { "1/8", 0.5 },
+    { "1/8 T", 1.0 / 3.0 },
+    { "1/16 D", 0.375 },
+    { "1/16", 0.25 },
+    { "1/16 T", 1.0 / 6.0 },
+    { "1/32", 0.125 },
+    { "1/64", 0.0625 },
+} };
+
+/** Choice texts and ID prefixes by mode. */
+inline constexpr std::array<const char*, numModes> modeNames { { "Volume", "Phase", "Pitch", "Pan" } };
+inline constexpr std::array<const char*, numModes> modePrefixes { { "volume", "phase", "pitch", "pan" } };
+inline constexpr std::array<const char*, numWaveforms> waveformNames { { "Sine", "Triangle", "Saw Up", "Saw Down",
+                                                                         "PWM", "Random" } };
+inline constexpr std::array<const char*, 2> syncNames { { "Free", "Sync" } };
+
+/** Defaults that differ between the modes. */
+struct ModeDefaults
+{
+    int sync;
+    int waveform;
+    float rateHz;
+    int division;
+    float depthPercent;
+};
+
+inline constexpr std::array<ModeDefaults, numModes> modeDefaults { {
+    { 1, sineWave, 1.0f, 11, 50.0f },
+    { 0, triangleWave, 0.7f, 5, 35.0f },
+    { 0, randomWave, 1.0f, 8, 50.0f },
+    { 0, randomWave, 0.5f, 5, 100.0f },
+} };
+
+/** The first division, from `division` on in table order, that lasts at most one second at the
+    given tempo; index 17 when none does. Pitch mode uses it as the floor of its synced rate. */
+int pitchSyncedDivision (int division, double bpm) noexcept;
+
+/** Value-to-text and text-to-value functions of the parameters, exposed for tests and tools. */
+juce::String rateToText (float hz);
+juce::String percentToText (float percent);
+juce::String decibelsToText (float dB);
+float leadingNumber (const juce::String& text);
+
+/** Linear gain of the output parameter's decibel value. */
+float decibelsToGain (float dB) noexcept;
+} // namespace undulor

@@ -1,0 +1,5 @@
+#include "PluginEditor.h"
+
+UndulorEditor::UndulorEditor (UndulorProcessor& p) : juce::GenericAudioProcessorEditor (p) {}
+
+UndulorEditor::~UndulorEditor() = default;

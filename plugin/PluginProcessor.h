@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** Raw parameter values of one mode, resolved once in the constructor. */
+struct ModeParams
+{
+    std::atomic<float>* sync = nullptr;
+    std::atomic<float>* waveform = nullptr;
+    std::atomic<float>* rate = nullptr;
+    std::atomic<float>* division = nullptr;
+    std::atomic<float>* width = nullptr;
+    std::atomic<float>* depth = nullptr;
+};
+
+class UndulorProcessor : public juce::AudioProcessor, public juce::Timer
+{
+public:
+    UndulorProcessor();
+    ~UndulorProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void timerCallback() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static juce::String paramId (int mode, const char* suffix);
+
+    /** Longest scope window per mode, in milliseconds. */
+    static constexpr std::array<float, undulor::numModes> maxScopeMs { { 10000.0f, 2000.0f, 2000.0f, 10000.0f } };
+    static constexpr std::array<float, undulor::numModes> defaultScopeMs { { 2000.0f, 20.0f, 20.0f, 2000.0f } };
+    static constexpr float minScopeMs = 20.0f;
+
+    /** Name of the state property holding a mode's scope window ("volumeScopeMs", ...). */
+    static juce::Identifier scopeMsPropertyId (int mode);
+
+    /** The capture rings the audio thread writes while a scope view exists. */
+    struct ScopeBuffers
+    {
+        static constexpr int decimatedLength = 131072;
+        static constexpr int decimatedMask = decimatedLength - 1;
+        static constexpr int fullLength = 524288;
+        static constexpr int fullMask = fullLength - 1;
+
+        ScopeBuffers();
+
+        std::unique_ptr<float[]> inputMin, inputMax, outputMin, outputMax;
+        std::unique_ptr<float[]> leftMin, leftMax, rightMin, rightMax;
+        std::unique_ptr<float[]> input, left, right;
+    };
+
+    /** Creates the capture rings if there are none yet and switches capture on. Message thread. */
+    void startScopeCapture();
+    /** Switches capture off; the rings stay for the processor's life. Message thread. */
+    void stopScopeCapture();
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Published for the editor. Counts are 64-bit so that they never wrap in practice.
+    std::atomic<std::uint64_t> scopeDecimatedWritePos { 0 };
+    std::atomic<double> scopeDecimatedRate { 6000.0 };
+    std::atomic<std::uint64_t> scopeFullWritePos { 0 };
+    std::atomic<std::uint64_t> scopeDecimatedRestartPos { 0 };
+    std::atomic<std::uint64_t> scopeFullRestartPos { 0 };
+    std::atomic<double> scopeSampleRate { 48000.0 };
+    std::atomic<int> scopeLatencySamples { 0 };
+    std::atomic<float> displayLfoHz { 1.0f };
+    std::atomic<float> displayVolumeGain { 1.0f };
+    std::atomic<float> displayPitchSemitones { 0.0f };
+    std::atomic<float> displayPan { 0.0f };
+    std::atomic<float> displayPhase { 0.0f };
+    std::atomic<double> hostBpm { 120.0 };
+    std::atomic<float> accentHue { 0.0f };
+
+    // Scope window per mode in milliseconds. A state restore may arrive on any thread, so these
+    // are atomics although the editor reads them on the message thread only.
+    std::array<std::atomic<float>, undulor::numModes> scopeMs {};
+
+    std::atomic<ScopeBuffers*> liveScopeBuffers { nullptr };
+    std::atomic<bool> scopeActive { false };
+
+private:
+    friend struct UndulorProcessorInspector; // test access to the engine's state
+
+    void cacheStateValues (const juce::ValueTree& tree);
+    void resolveParameterPointers();
+
+    std::array<ModeParams, undulor::numModes> modeParams {};
+    std::atomic<float>* outputParam = nullptr;
+    std::atomic<float>* targetParam = nullptr;
+
+    // Modulation engine (audio thread).
+    double lfoSampleRate = 48000.0;
+    double lfoPhase = 0.0;
+    double lfoIncrement = 0.0;
+    std::int64_t lastCycle = 0;
+    float randomLevel = 1.0f;
+    float lfoHz = 1.0f;
+    std::uint32_t rngState = 0x9E3779B9u;
+    int currentWaveform = 0;
+    bool currentSync = false;
+    float currentRateHz = 1.0f;
+    int currentDivision = 8;
+    float currentWidth = 0.5f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depthSmoothed { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoothed { 0.0f };
+    float volumeGain = 1.0f;
+    float coeff1ms = 0.0f;
+
+    // Modulation targets (audio thread).
+    std::vector<float> delayLeft, delayRight;
+    int delayMask = 0;
+    int delayWriteIndex = 0;
+    float phaseOffset = 0.0f;
+    float coeff5ms = 0.0f;
+    float maxPhaseSamples = 480.0f;
+    float panPosition = 0.0f;
+    std::array<juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>, undulor::numModes> modeWeights {};
+    float pitchDelaySamples = 0.0f;
+    double sampleRate = 48000.0;
+    std::atomic<int> pitchLatencySamples { 0 };
+
+    // Scope capture (audio thread, except where noted).
+    std::unique_ptr<ScopeBuffers> scopeBuffers; // message thread: created once, kept
+    bool captureInterrupted = false;
+    int scopeDecimation = 8;
+    int decimationCounter = 0;
+    std::array<float, 8> scopeAccumulators {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndulorProcessor)
+};

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds the whole test suite and runs it with ctest.
+# Exits non-zero on any failure. Safe to run again (builds are incremental).
+#
+#   scripts/test.sh                 format check, tests, sanitizer runs and fuzzing
+#   UNDULOR_QUICK=1 scripts/test.sh format check and the plain test run only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+
+scripts/deps.sh --tests
+scripts/format-check.sh
+
+export CCACHE_BASEDIR="$root"
+jobs="$(nproc)"
+
+configure_and_test() {
+    local dir="$1"
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+echo "== Tests (debug build with JUCE's assertions and leak detector)"
+configure_and_test build-tests -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DUNDULOR_BUILD_BENCH=ON
+
+if [[ "${UNDULOR_QUICK:-0}" == "1" ]]; then
+    exit 0
+fi
+
+echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+configure_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUNDULOR_SANITIZER=address
+
+echo "== Tests under ThreadSanitizer"
+configure_and_test build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUNDULOR_SANITIZER=thread
+
+echo "All tests passed."

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace velmor
+{
+/** The kit's named colours. */
+struct Palette
+{
+    static inline const juce::Colour background { 0xff1d1e20 };
+    static inline const juce::Colour text { 0xffa9a9b3 };
+    static inline const juce::Colour muted { 0xff6f7078 };
+    static inline const juce::Colour strong { 0xffe4e4e7 };
+    static inline const juce::Colour icon { 0xff8a8b93 };
+    static inline const juce::Colour iconHover { 0xffdcdce0 };
+    static inline const juce::Colour surface { 0xff26272a };
+    static inline const juce::Colour active { 0xfff2d85a };
+};
+
+/** The system's default sans-serif typeface, plain or in its "Medium" style. */
+struct Fonts
+{
+    static juce::Font regular (float height);
+    static juce::Font medium (float height);
+};
+
+/** The per-instance accent: a hue kept in the plug-in's state, and the rule that colours it. */
+struct InstanceAccent
+{
+    /** State property holding an instance's hue. */
+    static inline const juce::Identifier propertyId { "accentHue" };
+
+    /** A uniformly random whole number of degrees, as a fraction of a turn (0, 1/360, ... 359/360). */
+    static float randomHue();
+
+    /** The accent colour of a hue: HSL with saturation 0.85 and lightness 0.65; only the hue's
+        fractional part counts. */
+    static juce::Colour colourForHue (float hue);
+};
+
+/** The kit's look and feel. Components that light up on hover take the accent colour from it. */
+class LookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    LookAndFeel();
+    ~LookAndFeel() override;
+
+    /** The accent colour of `accentHueSource`'s hue, or of the fallback hue while it is empty. */
+    juce::Colour getAccentColour() const;
+
+    /** The accent of `component`'s look and feel, or `Palette::iconHover` under any other. */
+    static juce::Colour accentFor (juce::Component& component);
+
+    std::function<float()> accentHueSource;
+    float fallbackAccentHue;
+};
+} // namespace velmor
