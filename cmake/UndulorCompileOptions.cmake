@@ -12,14 +12,11 @@ set(UNDULOR_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wconversion
     -Wsign-conversion -Wcast-align -Wunused -Wno-missing-field-initializers -Werror)
 
-function(undulor_own_sources target)
-    get_target_property(sources ${target} SOURCES)
-    foreach(source IN LISTS sources)
-        if(NOT source MATCHES "^/usr/" AND NOT source MATCHES "juce_" AND NOT source MATCHES "BinaryData")
-            set_property(SOURCE "${source}" TARGET_DIRECTORY ${target}
-                         APPEND PROPERTY COMPILE_OPTIONS ${UNDULOR_WARNING_FLAGS})
-        endif()
-    endforeach()
+# Adds files of ours to a target, with warnings as errors for them alone.
+function(undulor_add_own_sources target)
+    target_sources(${target} PRIVATE ${ARGN})
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target}
+                 APPEND PROPERTY COMPILE_OPTIONS ${UNDULOR_WARNING_FLAGS})
 endfunction()
 
 function(undulor_apply_sanitizer target)

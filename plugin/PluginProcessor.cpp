@@ -48,7 +48,7 @@ void UndulorProcessor::resolveParameterPointers()
 
 const juce::String UndulorProcessor::getName() const
 {
-    return JucePlugin_Name;
+    return UNDULOR_PRODUCT_NAME;
 }
 
 void UndulorProcessor::releaseResources() {}

@@ -1,0 +1,7 @@
+# The plug-in's own sources (processor, engine, editor).
+set(UNDULOR_PLUGIN_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/Parameters.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PluginProcessor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/State.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Engine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp)

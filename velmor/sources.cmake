@@ -1,0 +1,4 @@
+# The UI kit. It depends on JUCE only.
+set(VELMOR_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/LookAndFeel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/HoverFade.cpp)
