@@ -11,7 +11,7 @@ root="$(pwd)"
 scripts/deps.sh --tests
 scripts/format-check.sh
 
-export CCACHE_BASEDIR="$root"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 jobs="$(nproc)"
 
 configure_and_test() {
