@@ -26,7 +26,7 @@ void HoverFade::reset()
 void HoverFade::timerCallback()
 {
     const float target = hovered ? 1.0f : 0.0f;
-    const auto step = (float)(1.0 / (seconds * 60.0));
+    const auto step = (float) (1.0 / (seconds * 60.0));
 
     amount = amount >= target ? juce::jmax (amount - step, target) : juce::jmin (amount + step, target);
 

@@ -14,7 +14,7 @@ juce::Font Fonts::medium (float height)
 
 float InstanceAccent::randomHue()
 {
-    return (float)juce::Random::getSystemRandom().nextInt (360) / 360.0f;
+    return (float) juce::Random::getSystemRandom().nextInt (360) / 360.0f;
 }
 
 juce::Colour InstanceAccent::colourForHue (float hue)
