@@ -33,8 +33,8 @@ void InfoButton::mouseUp (const juce::MouseEvent& e)
 
 void InfoButton::paint (juce::Graphics& g)
 {
-    const auto w = (float)getWidth();
-    const auto h = (float)getHeight();
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
     const auto s = juce::jmin (w, h);
     const auto d = juce::jmax (s - 2.0f, 0.0f);
     const auto left = (w - s) / 2.0f + 1.0f;

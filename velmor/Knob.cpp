@@ -22,7 +22,7 @@ void Knob::setLocked (bool shouldBeLocked)
 
     locked = shouldBeLocked;
     updateText();
-    setTextBoxIsEditable (!locked);
+    setTextBoxIsEditable (! locked);
     setColour (juce::Slider::textBoxTextColourId, locked ? Palette::muted : Palette::strong);
     setMouseCursor (locked ? juce::MouseCursor() : juce::MouseCursor (juce::MouseCursor::ParentCursor));
 
@@ -35,19 +35,19 @@ void Knob::setLocked (bool shouldBeLocked)
 void Knob::mouseEnter (const juce::MouseEvent& e)
 {
     juce::Slider::mouseEnter (e);
-    hover.setHovered (!locked);
+    hover.setHovered (! locked);
 }
 
 void Knob::mouseExit (const juce::MouseEvent& e)
 {
     juce::Slider::mouseExit (e);
     // A drag that began here keeps the highlight while the pointer is outside.
-    hover.setHovered (!locked && isMouseButtonDown());
+    hover.setHovered (! locked && isMouseButtonDown());
 }
 
 void Knob::mouseDown (const juce::MouseEvent& e)
 {
-    if (!locked)
+    if (! locked)
         juce::Slider::mouseDown (e);
     else if (onLockedClick)
         onLockedClick (e);
@@ -55,7 +55,7 @@ void Knob::mouseDown (const juce::MouseEvent& e)
 
 void Knob::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!locked)
+    if (! locked)
         juce::Slider::mouseDrag (e);
 }
 
@@ -69,18 +69,18 @@ void Knob::mouseUp (const juce::MouseEvent& e)
 
     juce::Slider::mouseUp (e);
     // The slider's handlers may have locked the knob meanwhile (through the owner's callbacks).
-    hover.setHovered (!locked && isMouseOver());
+    hover.setHovered (! locked && isMouseOver());
 }
 
 void Knob::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (!locked)
+    if (! locked)
         juce::Slider::mouseDoubleClick (e);
 }
 
 void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (!locked)
+    if (! locked)
         juce::Slider::mouseWheelMove (e, wheel);
     else if (onLockedClick)
         onLockedClick (e);

@@ -30,7 +30,7 @@ juce::Colour InstanceAccent::colourForHue (float hue)
 LookAndFeel::LookAndFeel() : fallbackAccentHue (InstanceAccent::randomHue())
 {
     const auto transparent = juce::Colour (0x00000000);
-    const auto highlight = Palette::muted.withAlpha ((juce::uint8)0x80);
+    const auto highlight = Palette::muted.withAlpha ((juce::uint8) 0x80);
 
     setColour (juce::ResizableWindow::backgroundColourId, Palette::background);
     setColour (juce::Slider::textBoxTextColourId, Palette::strong);
@@ -102,7 +102,7 @@ void LookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& butto
 {
     const int width = button.getWidth();
     const int height = button.getHeight();
-    const auto h = (float)height;
+    const auto h = (float) height;
 
     const auto box = juce::Rectangle<float> (0.0f, 0.0f, h, h).reduced (0.28f * h);
     g.setColour (shouldDrawButtonAsHighlighted ? Palette::surface.brighter (0.2f) : Palette::surface);
@@ -137,9 +137,9 @@ void LookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, 
     g.setColour (box.isMouseOver (true) ? body.brighter (0.2f) : body);
     g.fillRoundedRectangle (juce::Rectangle<int> (width, height).toFloat(), 3.0f);
 
-    const auto side = (float)juce::jmin (width, height);
+    const auto side = (float) juce::jmin (width, height);
     const auto arrow =
-        juce::Rectangle<float> ((float)width - side, 0.0f, side, (float)height).reduced (0.38f * (float)height);
+        juce::Rectangle<float> ((float) width - side, 0.0f, side, (float) height).reduced (0.38f * (float) height);
 
     juce::Path triangle;
     triangle.addTriangle (arrow.getX(), arrow.getY() + 0.25f * arrow.getHeight(), arrow.getRight(),
@@ -168,10 +168,10 @@ juce::Font LookAndFeel::getLabelFont (juce::Label&)
 void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                     float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
-    const auto w = (float)juce::jmax (width - 8, 0);
-    const auto h = (float)juce::jmax (height - 8, 0);
-    const auto cx = (float)x + 4.0f + w / 2.0f;
-    const auto cy = (float)y + 4.0f + h / 2.0f;
+    const auto w = (float) juce::jmax (width - 8, 0);
+    const auto h = (float) juce::jmax (height - 8, 0);
+    const auto cx = (float) x + 4.0f + w / 2.0f;
+    const auto cy = (float) y + 4.0f + h / 2.0f;
     const auto r = juce::jmin (w, h) / 2.0f;
     const auto arcRadius = 0.88f * r;
     const juce::PathStrokeType stroke (juce::jmax (0.075f * r, 3.0f), juce::PathStrokeType::curved,
@@ -183,11 +183,11 @@ void LookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, 
     if (auto* knob = dynamic_cast<Knob*> (&slider))
     {
         if (knob->isLocked())
-            valueColour = Palette::muted.withAlpha ((juce::uint8)0x99);
+            valueColour = Palette::muted.withAlpha ((juce::uint8) 0x99);
         else
             valueColour = valueColour.interpolatedWith (getAccentColour(), knob->hover.amount);
 
-        sliderPos = (float)knob->valueToProportionOfLength (knob->getValue());
+        sliderPos = (float) knob->valueToProportionOfLength (knob->getValue());
     }
 
     juce::Path track;
@@ -242,8 +242,8 @@ juce::Rectangle<int> LookAndFeel::getTooltipBounds (const juce::String& tipText,
                                                     juce::Rectangle<int> parentArea)
 {
     const auto layout = layoutTooltip (tipText);
-    const auto w = (int)std::ceil (layout.getWidth()) + 16;
-    const auto h = (int)std::ceil (layout.getHeight()) + 10;
+    const auto w = (int) std::ceil (layout.getWidth()) + 16;
+    const auto h = (int) std::ceil (layout.getHeight()) + 10;
 
     auto x = screenPos.x + 12;
     if (screenPos.x + 12 + w > parentArea.getRight())
@@ -267,8 +267,8 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMou
 {
     g.setColour (isMouseOver || isMouseDragging ? Palette::text : Palette::surface.brighter (0.3f));
 
-    const auto width = (float)w;
-    const auto height = (float)h;
+    const auto width = (float) w;
+    const auto height = (float) h;
 
     for (const auto f : { 0.35f, 0.65f, 0.95f })
         g.drawLine (width * f, height, width, height * f, 1.0f);

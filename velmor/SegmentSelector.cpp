@@ -10,7 +10,7 @@ namespace velmor
 SegmentSelector::SegmentSelector (juce::RangedAudioParameter& parameter, juce::StringArray labelsToUse,
                                   int segmentWidthToUse, int segmentGapToUse)
     : labels (std::move (labelsToUse)), segmentWidth (segmentWidthToUse), segmentGap (segmentGapToUse),
-      font (Fonts::medium (11.5f).withExtraKerningFactor (0.1f)), disabled ((size_t)labels.size(), false)
+      font (Fonts::medium (11.5f).withExtraKerningFactor (0.1f)), disabled ((size_t) labels.size(), false)
 {
     for (int i = 0; i < labels.size(); ++i)
     {
@@ -40,7 +40,7 @@ void SegmentSelector::setParameter (juce::RangedAudioParameter& parameter)
 void SegmentSelector::valueArrived (float value)
 {
     // Clamped before rounding, so that huge or negative values land on the end segments.
-    const auto last = (float)juce::jmax (getNumSegments() - 1, 0);
+    const auto last = (float) juce::jmax (getNumSegments() - 1, 0);
     selectedIndex = std::isnan (value) ? 0 : juce::roundToInt (juce::jlimit (0.0f, last, value));
     repaint();
 
@@ -50,13 +50,13 @@ void SegmentSelector::valueArrived (float value)
 
 void SegmentSelector::setDisabled (int index, bool shouldBeDisabled)
 {
-    if (!juce::isPositiveAndBelow (index, getNumSegments()))
+    if (! juce::isPositiveAndBelow (index, getNumSegments()))
         return;
 
-    disabled[(size_t)index] = shouldBeDisabled;
+    disabled[(size_t) index] = shouldBeDisabled;
 
     if (shouldBeDisabled)
-        fades[(size_t)index]->reset();
+        fades[(size_t) index]->reset();
 
     const bool anyEnabled = std::find (disabled.begin(), disabled.end(), false) != disabled.end();
     setMouseCursor (anyEnabled ? juce::MouseCursor (juce::MouseCursor::PointingHandCursor) : juce::MouseCursor());
@@ -65,7 +65,7 @@ void SegmentSelector::setDisabled (int index, bool shouldBeDisabled)
 
 bool SegmentSelector::isDisabled (int index) const
 {
-    return juce::isPositiveAndBelow (index, getNumSegments()) && disabled[(size_t)index];
+    return juce::isPositiveAndBelow (index, getNumSegments()) && disabled[(size_t) index];
 }
 
 void SegmentSelector::setSegmentHeight (int newHeight)
@@ -85,7 +85,7 @@ void SegmentSelector::setHoveredIndex (int index)
     hoveredIndex = juce::isPositiveAndBelow (index, getNumSegments()) ? index : -1;
 
     for (int i = 0; i < getNumSegments(); ++i)
-        fades[(size_t)i]->setHovered (i == hoveredIndex && !disabled[(size_t)i]);
+        fades[(size_t) i]->setHovered (i == hoveredIndex && ! disabled[(size_t) i]);
 }
 
 juce::Rectangle<int> SegmentSelector::getSegmentBounds (int index) const
@@ -103,8 +103,8 @@ int SegmentSelector::getSegmentAt (juce::Point<float> position) const
     {
         const auto bounds = getSegmentBounds (i);
 
-        if (position.x >= (float)bounds.getX() && position.x < (float)bounds.getRight() &&
-            position.y >= (float)bounds.getY() && position.y < (float)bounds.getBottom())
+        if (position.x >= (float) bounds.getX() && position.x < (float) bounds.getRight() &&
+            position.y >= (float) bounds.getY() && position.y < (float) bounds.getBottom())
             return i;
     }
 
@@ -114,7 +114,7 @@ int SegmentSelector::getSegmentAt (juce::Point<float> position) const
 HoverFade& SegmentSelector::getFade (int index)
 {
     jassert (juce::isPositiveAndBelow (index, getNumSegments()));
-    return *fades[(size_t)index];
+    return *fades[(size_t) index];
 }
 
 void SegmentSelector::mouseMove (const juce::MouseEvent& e)
@@ -134,7 +134,7 @@ void SegmentSelector::mouseDown (const juce::MouseEvent& e)
     if (index < 0)
         return;
 
-    if (disabled[(size_t)index])
+    if (disabled[(size_t) index])
     {
         if (onDisabledClick)
             onDisabledClick (e);
@@ -144,7 +144,7 @@ void SegmentSelector::mouseDown (const juce::MouseEvent& e)
 
     // Compared with the stored index, not the substitute: pressing the substitute selects it.
     if (index != selectedIndex)
-        attachment->setValueAsCompleteGesture ((float)index);
+        attachment->setValueAsCompleteGesture ((float) index);
 }
 
 void SegmentSelector::paint (juce::Graphics& g)
@@ -155,8 +155,8 @@ void SegmentSelector::paint (juce::Graphics& g)
     for (int i = 0; i < getNumSegments(); ++i)
     {
         const auto area = getSegmentBounds (i).toFloat();
-        const bool isDisabled = disabled[(size_t)i];
-        const bool hasPill = i == shown && !isDisabled;
+        const bool isDisabled = disabled[(size_t) i];
+        const bool hasPill = i == shown && ! isDisabled;
 
         if (hasPill)
         {
@@ -165,10 +165,10 @@ void SegmentSelector::paint (juce::Graphics& g)
         }
 
         if (isDisabled)
-            g.setColour (Palette::muted.withAlpha ((juce::uint8)0x66));
+            g.setColour (Palette::muted.withAlpha ((juce::uint8) 0x66));
         else
             g.setColour (
-                (hasPill ? Palette::strong : Palette::muted).interpolatedWith (accent, fades[(size_t)i]->amount));
+                (hasPill ? Palette::strong : Palette::muted).interpolatedWith (accent, fades[(size_t) i]->amount));
 
         if (painter)
         {

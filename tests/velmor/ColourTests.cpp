@@ -25,7 +25,7 @@ TEST (Colours, DerivedColoursAndAccentExamples)
         { "surface brighter 0.25", Palette::surface.brighter (0.25f), 0xff515254 },
         { "surface brighter 0.3", Palette::surface.brighter (0.3f), 0xff58585b },
         { "surface brighter 0.35", Palette::surface.brighter (0.35f), 0xff5e5f61 },
-        { "muted alpha 0x80", Palette::muted.withAlpha ((juce::uint8)0x80), 0x806f7078 },
+        { "muted alpha 0x80", Palette::muted.withAlpha ((juce::uint8) 0x80), 0x806f7078 },
         { "muted alpha 0.6", Palette::muted.withAlpha (0.6f), 0x996f7078 },
         { "accent h = 0", InstanceAccent::colourForHue (0.0f), 0xfff25a5a },
         { "accent h = 0.25", InstanceAccent::colourForHue (0.25f), 0xffa6f25a },
@@ -57,7 +57,7 @@ TEST (Colours, RandomHuesAreWholeDegrees)
         ASSERT_GE (hue, 0.0f);
         ASSERT_LT (hue, 1.0f);
         ASSERT_NEAR (scaled, std::round (scaled), 1.0e-3f) << hue;
-        degrees.insert ((int)std::round (scaled));
+        degrees.insert ((int) std::round (scaled));
     }
 
     // Uniform over 360 values: 2000 draws leave almost none unseen.

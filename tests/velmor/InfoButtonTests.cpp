@@ -62,7 +62,7 @@ TEST (InfoButton, HoverFadesTowardsTheAccent)
     juce::Rectangle<int> glyph;
     for (int y = 8; y < 32; ++y)
         for (int x = 8; x < 32; ++x)
-            if (!test::coloursClose (lit.getPixelAt (x, y), Palette::background, 40))
+            if (! test::coloursClose (lit.getPixelAt (x, y), Palette::background, 40))
                 glyph = glyph.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : glyph.getUnion ({ x, y, 1, 1 });
 
     EXPECT_GT (glyph.getHeight(), 12) << "0.6 of the size is about 24 units of font height";

@@ -193,7 +193,7 @@ TEST_F (KnobFixture, LockedKnobHandsPressesAndWheelTurnsToTheCallback)
             action.perform (knob);
 
             EXPECT_EQ (calls, c.locked && c.withCallback ? action.callsWhenLocked : 0) << c.name << ", " << action.name;
-            EXPECT_EQ (knob.getValue() != 0.5, !c.locked) << c.name << ", " << action.name;
+            EXPECT_EQ (knob.getValue() != 0.5, ! c.locked) << c.name << ", " << action.name;
         }
     }
 }

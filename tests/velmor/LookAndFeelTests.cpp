@@ -29,8 +29,8 @@ TEST (Tooltip, OpensAwayFromTheRightAndBottomEdges)
     LookAndFeel lookAndFeel;
     const juce::String tip = "Not available in this mode";
     const auto layout = lookAndFeel.layoutTooltip (tip);
-    const int w = (int)std::ceil (layout.getWidth()) + 16;
-    const int h = (int)std::ceil (layout.getHeight()) + 10;
+    const int w = (int) std::ceil (layout.getWidth()) + 16;
+    const int h = (int) std::ceil (layout.getHeight()) + 10;
     const juce::Rectangle<int> area (0, 0, 800, 600);
 
     ASSERT_GT (w, 16);
@@ -169,13 +169,15 @@ constexpr float endAngle = juce::MathConstants<float>::pi * 2.8f;
 juce::Point<int> onArc (float angle)
 {
     const float radius = 0.88f * 46.0f;
-    return { (int)std::floor (50.0f + radius * std::sin (angle)), (int)std::floor (50.0f - radius * std::cos (angle)) };
+    return { (int) std::floor (50.0f + radius * std::sin (angle)),
+             (int) std::floor (50.0f - radius * std::cos (angle)) };
 }
 
 juce::Point<int> onPointer (float angle)
 {
     const float radius = 0.48f * 46.0f;
-    return { (int)std::floor (50.0f + radius * std::sin (angle)), (int)std::floor (50.0f - radius * std::cos (angle)) };
+    return { (int) std::floor (50.0f + radius * std::sin (angle)),
+             (int) std::floor (50.0f - radius * std::cos (angle)) };
 }
 
 float angleAt (float proportion)

@@ -38,7 +38,7 @@ struct SelectorFixture : ::testing::Test
     // Row of five 30-wide segments with gaps of 4 in 200 x 40: x0 = 17, top = 7.
     static juce::Point<float> centreOf (int segment)
     {
-        return { 17.0f + 34.0f * (float)segment + 15.0f, 20.0f };
+        return { 17.0f + 34.0f * (float) segment + 15.0f, 20.0f };
     }
 
     void press (int segment)
@@ -48,7 +48,7 @@ struct SelectorFixture : ::testing::Test
 
     void setChoice (int value)
     {
-        choice->setValueNotifyingHost (choice->convertTo0to1 ((float)value));
+        choice->setValueNotifyingHost (choice->convertTo0to1 ((float) value));
     }
 
     LookAndFeel lookAndFeel;
