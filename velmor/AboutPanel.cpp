@@ -149,7 +149,10 @@ void AboutPanel::show()
 
     setVisible (true);
     toFront (true);
-    grabKeyboardFocus();
+
+    // Focus can only go to a component on screen (JUCE asserts otherwise, and ignores the request).
+    if (isShowing())
+        grabKeyboardFocus();
 }
 
 bool AboutPanel::showsHeading() const
