@@ -3,8 +3,8 @@
 //
 //   kit_snapshot [output folder]        (default: ./snapshots)
 //
-// Writes logo-header@2x.png (the header's 32-unit logo, plain and with one letter lit),
-// logo-about@2x.png, about-panel@2x.png and about-licenses@2x.png.
+// Writes logo-header@2x.png and logo-header@1x.png (the header's 32-unit logo),
+// logo-header-lit@2x.png (one piece lit), about-panel@2x.png and about-licenses@2x.png.
 
 #include "plugin/Credits.h"
 #include "velmor/AboutPanel.h"
@@ -45,7 +45,7 @@ bool writePng (const juce::Image& image, const juce::File& file)
 }
 
 // A logo in the header's size on the panel's background.
-juce::Image renderHeaderLogo (bool withLitLetter)
+juce::Image renderHeaderLogo (bool withLitLetter, float scale = renderScale)
 {
     juce::Component backdrop;
     velmor::Logo logo (velmor::Palette::text);
@@ -64,10 +64,10 @@ juce::Image renderHeaderLogo (bool withLitLetter)
         letter.hover.amount = 1.0f;
     }
 
-    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float)backdrop.getWidth() * renderScale),
-                       juce::roundToInt ((float)backdrop.getHeight() * renderScale), true);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float)backdrop.getWidth() * scale),
+                       juce::roundToInt ((float)backdrop.getHeight() * scale), true);
     juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (renderScale));
+    g.addTransform (juce::AffineTransform::scale (scale));
     g.fillAll (velmor::Palette::background);
     backdrop.paintEntireComponent (g, true);
     return image;
@@ -104,6 +104,7 @@ int main (int argc, char** argv)
     about.setVisible (true);
 
     bool ok = writePng (renderHeaderLogo (false), folder.getChildFile ("logo-header@2x.png")) &&
+              writePng (renderHeaderLogo (false, 1.0f), folder.getChildFile ("logo-header@1x.png")) &&
               writePng (renderHeaderLogo (true), folder.getChildFile ("logo-header-lit@2x.png")) &&
               writePng (render (about), folder.getChildFile ("about-panel@2x.png"));
 
