@@ -7,7 +7,8 @@ around a round centre piece, the rings thinning outwards like a fading wave) and
 component cuts the emblem into its quarters and the wordmark into its letters, so every piece
 must stay a separate closed sub-path and letters must never overlap horizontally.
 
-    tools/make_logo.py [output.svg]        (default: resources/logo.svg beside this folder)
+    tools/make_logo.py [output.svg]          (default: resources/logo.svg beside this folder)
+    tools/make_logo.py --check [logo.svg]    fails if the file differs from what the script draws
 """
 
 import math
@@ -191,8 +192,8 @@ def letter_m(path, x0, top):
     thickness = STEM * 0.98
 
     # The diagonals run from the stems' tops down to a flat foot on the baseline. Find the lower
-    # edge's slope so that the upper edge, `thickness` away, starts at the stem's outer corner
-    # plus a shoulder: that keeps the top flats as wide as the stems are.
+    # edge's slope so that the upper edge, `thickness` away, leaves the cap line a shoulder's
+    # width inside the stem: the top corners then read as one flat stroke end.
     shoulder = 1.6
     foot_left = (mid - foot / 2, bottom)
 
@@ -302,9 +303,11 @@ def wordmark(x0):
     return path, x
 
 
-def main():
+def main(argv):
+    check = len(argv) > 1 and argv[1] == "--check"
+    paths = argv[2:] if check else argv[1:]
     here = pathlib.Path(__file__).resolve().parent
-    output = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else here.parent / "resources" / "logo.svg"
+    output = pathlib.Path(paths[0]) if paths else here.parent / "resources" / "logo.svg"
 
     emblem_path, emblem_right = emblem()
     wordmark_path, _ = wordmark(emblem_right + WORDMARK_GAP)
@@ -317,8 +320,15 @@ def main():
         f'  <path id="wordmark" fill="#1d1e20" d="{wordmark_path.text()}"/>\n'
         "</svg>\n"
     )
+    if check:
+        if not output.is_file() or output.read_bytes() != svg.encode("utf-8"):
+            print(f"{output} is not what tools/make_logo.py draws; run the script", file=sys.stderr)
+            return 1
+        return 0
+
     output.write_text(svg, encoding="utf-8")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))
