@@ -4,4 +4,5 @@ set(UNDULOR_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PluginProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/State.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Engine.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Credits.cpp)

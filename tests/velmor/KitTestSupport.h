@@ -67,6 +67,47 @@ inline bool coloursClose (juce::Colour a, juce::Colour b, int tolerance = 4)
            std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 
+/** coloursClose, alpha included. */
+inline bool closeTo (juce::Colour actual, juce::Colour expected, int tolerance = 2)
+{
+    return coloursClose (actual, expected, tolerance) &&
+           std::abs (actual.getAlpha() - expected.getAlpha()) <= tolerance;
+}
+
+/** `component` and its children painted at `scale` on a transparent image. */
+inline juce::Image paintAt (juce::Component& component, float scale = 1.0f)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) component.getWidth() * scale),
+                       juce::roundToInt ((float) component.getHeight() * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+/** The brightest pixel in an area: the fully covered part of anti-aliased text or shapes. */
+inline juce::Colour brightestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Colour brightest;
+    int best = -1;
+    const auto clipped = area.getIntersection (image.getBounds());
+
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            const auto sum = pixel.getRed() + pixel.getGreen() + pixel.getBlue() + pixel.getAlpha();
+
+            if (sum > best)
+            {
+                best = sum;
+                brightest = pixel;
+            }
+        }
+
+    return brightest;
+}
+
 /** Compares a pixel with a colour, channel by channel, and names both on failure. */
 inline ::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected,
                                            int tolerance = 4)
