@@ -5,5 +5,6 @@ set(UNDULOR_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/State.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Engine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WaveformIcons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScopeView.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Credits.cpp)

@@ -7,4 +7,5 @@ set(VELMOR_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/InfoButton.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Links.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Logo.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/AboutPanel.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/AboutPanel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SizeBadge.cpp)
