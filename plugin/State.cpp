@@ -3,6 +3,7 @@
 #include "velmor/LookAndFeel.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -27,46 +28,48 @@ juce::String unwrapBlob (const void* data, int sizeInBytes)
 }
 
 // Skips from `i` (just after an opening sequence) past the first occurrence of `terminator`.
-int skipPast (const juce::String& text, int i, const char* terminator)
+size_t skipPast (std::string_view text, size_t i, std::string_view terminator)
 {
-    const int end = text.indexOf (i, terminator);
-    return end < 0 ? text.length() : end + (int)std::strlen (terminator);
+    const auto end = text.find (terminator, i);
+    return end == std::string_view::npos ? text.size() : end + terminator.size();
 }
 
 // True when the document can safely be handed to JUCE's parser: no element nesting deeper than
 // maxStateNesting, and no document type declaration (a state never has one, and JUCE expands the
-// entities such a declaration defines recursively and without limit).
-bool isSafeToParse (const juce::String& text)
+// entities such a declaration defines recursively and without limit). One pass over the UTF-8
+// bytes: the markup characters are ASCII, and no byte of a multi-byte character is.
+bool isSafeToParse (const juce::String& document)
 {
+    const std::string_view text (document.toRawUTF8(), document.getNumBytesAsUTF8());
     int depth = 0;
-    const int length = text.length();
-    auto p = text.getCharPointer();
 
-    for (int i = 0; i < length;)
+    for (size_t i = 0; i < text.size();)
     {
-        if (p[i] != '<')
+        if (text[i] != '<')
         {
             ++i;
             continue;
         }
 
-        if (text.substring (i, i + 4) == "<!--")
+        const auto rest = text.substr (i);
+
+        if (rest.substr (0, 4) == "<!--")
         {
             i = skipPast (text, i + 4, "-->");
         }
-        else if (text.substring (i, i + 9) == "<![CDATA[")
+        else if (rest.substr (0, 9) == "<![CDATA[")
         {
             i = skipPast (text, i + 9, "]]>");
         }
-        else if (p[i + 1] == '!')
+        else if (rest.substr (0, 2) == "<!")
         {
             return false;
         }
-        else if (p[i + 1] == '?')
+        else if (rest.substr (0, 2) == "<?")
         {
             i = skipPast (text, i + 2, "?>");
         }
-        else if (p[i + 1] == '/')
+        else if (rest.substr (0, 2) == "</")
         {
             --depth;
             i = skipPast (text, i + 2, ">");
@@ -74,12 +77,12 @@ bool isSafeToParse (const juce::String& text)
         else
         {
             // An opening tag: find its end, stepping over quoted attribute values.
-            juce::juce_wchar quote = 0;
-            int j = i + 1;
+            char quote = 0;
+            size_t j = i + 1;
 
-            for (; j < length; ++j)
+            for (; j < text.size(); ++j)
             {
-                const auto c = p[j];
+                const char c = text[j];
 
                 if (quote != 0)
                 {
@@ -96,7 +99,7 @@ bool isSafeToParse (const juce::String& text)
                 }
             }
 
-            if (j >= length || p[j - 1] != '/')
+            if (j >= text.size() || text[j - 1] != '/')
                 if (++depth > maxStateNesting)
                     return false;
 
