@@ -123,6 +123,16 @@ RenderProgress progressPrinter (const RenderOptions& options, bool quiet)
     };
 }
 
+juce::String describeSettings (const juce::StringArray& applied, const juce::File& state)
+{
+    const auto settings = applied.joinIntoString (", ");
+
+    if (state == juce::File())
+        return settings.isEmpty() ? juce::String ("defaults") : settings;
+
+    return "the state in " + state.getFileName() + (settings.isEmpty() ? juce::String() : ", then " + settings);
+}
+
 int runRender (Arguments& args)
 {
     RenderOptions options;
@@ -159,10 +169,7 @@ int runRender (Arguments& args)
                   << plugin.description.manufacturerName << " (" << plugin.bundle.getFullPathName() << ")\n"
                   << "  input      " << report.inputDescription << ", " << (report.numChannels == 1 ? "mono" : "stereo")
                   << ", " << report.sampleRate << " Hz\n"
-                  << "  settings   "
-                  << (report.appliedSettings.isEmpty() ? juce::String ("defaults")
-                                                       : report.appliedSettings.joinIntoString (", "))
-                  << (options.state != juce::File() ? " over " + options.state.getFileName() : juce::String()) << "\n"
+                  << "  settings   " << describeSettings (report.appliedSettings, options.state) << "\n"
                   << "  transport  " << transport.bpm << " BPM, "
                   << (transport.playing ? "playing from beat " : "stopped at beat ") << transport.startBeat << "\n"
                   << "  latency    " << report.latencySamples << " samples ("
