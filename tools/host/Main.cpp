@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <unistd.h>
 
 using namespace undulor::host;
@@ -98,21 +99,16 @@ int runInfo (Arguments& args)
     return 0;
 }
 
-// Progress on the terminal for renders longer than half a minute: one line rewritten in place, or
-// a line per tenth when the output is not a terminal.
-RenderProgress progressPrinter (const RenderOptions& options, bool quiet)
+// Progress of a long render: one line rewritten in place on a terminal, else a line per tenth.
+RenderProgress progressPrinter (bool quiet)
 {
-    const double seconds = options.input == juce::File() ? options.demoSeconds : 0.0;
     const bool toTerminal = isatty (fileno (stderr)) != 0;
     auto lastTenth = std::make_shared<int> (0);
 
     return [=] (double fraction)
     {
-        if (quiet)
-            return;
-
         const int tenth = (int)(fraction * 10.0);
-        if (tenth == *lastTenth || (seconds > 0.0 && seconds < 30.0))
+        if (quiet || tenth == *lastTenth)
             return;
 
         *lastTenth = tenth;
@@ -160,7 +156,7 @@ int runRender (Arguments& args)
 
     auto plugin = loadBundle (bundle, options.sampleRate, options.blockSize);
 
-    const auto report = render (plugin, options, progressPrinter (options, quiet));
+    const auto report = render (plugin, options, progressPrinter (quiet));
 
     if (!quiet)
     {

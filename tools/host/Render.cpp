@@ -9,6 +9,7 @@ namespace undulor::host
 namespace
 {
 constexpr juce::int64 maxStateFileBytes = 64 * 1024 * 1024;
+constexpr double longRenderSeconds = 30.0;
 
 // The audio to render, from a file or the demo.
 struct Source
@@ -137,8 +138,8 @@ RenderReport render (HostedPlugin& plugin, const RenderOptions& options, const R
 
         position = end;
 
-        if (progress)
-            progress ((double)position / (double)juce::jmax ((juce::int64)1, total));
+        if (progress && (double)total >= longRenderSeconds * source.sampleRate)
+            progress ((double)position / (double)total);
     }
 
     output.commit();

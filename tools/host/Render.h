@@ -33,7 +33,7 @@ struct RenderReport
     juce::String outputDescription; // "24-bit WAV"
 };
 
-/** Called now and then with the fraction of the render done (0..1). */
+/** Called after each block of a render of half a minute or more, with the fraction done (0..1). */
 using RenderProgress = std::function<void (double)>;
 
 /** Renders the input through the plug-in into the output file, with the plug-in's settings and the

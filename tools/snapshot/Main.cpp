@@ -75,7 +75,7 @@ int run (int argc, char** argv)
 
     std::cout << "editor snapshot: " << destination.getFullPathName() << " (" << image.getWidth() << " x "
               << image.getHeight() << ", scale " << options.scale
-              << ((double)options.scale != askedScale ? " (limited to 0.75 .. 2)" : "") << ", "
+              << (askedScale < minScale || askedScale > maxScale ? " (limited to 0.75 .. 2)" : "") << ", "
               << (applied.isEmpty() ? juce::String ("defaults") : applied.joinIntoString (", ")) << ")\n";
     return 0;
 }
