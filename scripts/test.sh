@@ -30,12 +30,17 @@ if [[ "${UNDULOR_QUICK:-0}" == "1" ]]; then
     exit 0
 fi
 
+# The tools and the host tests (a second JUCE build, for hosting) run in the first configuration
+# only: under each sanitizer they would add some six minutes of building on a 2-core machine.
+# To run them there too, configure a sanitizer build with -DUNDULOR_BUILD_TOOLS=ON.
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUNDULOR_SANITIZER=address
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUNDULOR_SANITIZER=address \
+    -DUNDULOR_BUILD_TOOLS=OFF
 
 echo "== Tests under ThreadSanitizer"
 configure_and_test build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUNDULOR_SANITIZER=thread
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUNDULOR_SANITIZER=thread \
+    -DUNDULOR_BUILD_TOOLS=OFF
 
 echo "All tests passed."

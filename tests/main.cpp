@@ -4,12 +4,20 @@
 
 namespace
 {
+// JUCE's hosting side asserts when a plug-in asks for a restart from a thread other than the host's
+// message thread. JUCE 7's VST3 wrapper on Linux runs the plug-in's own message thread and restarts
+// from there (after a latency change, say); JUCE's host copes with it, as real hosts do.
+bool isToleratedHostingAssertion (const juce::String& message)
+{
+    return message.endsWith ("juce_VST3PluginFormat.cpp:3635");
+}
+
 // A JUCE assertion means JUCE was used wrongly: it fails the test that triggered it.
 class AssertionsFailTests : public juce::Logger
 {
     void logMessage (const juce::String& message) override
     {
-        if (message.startsWith ("JUCE Assertion failure"))
+        if (message.startsWith ("JUCE Assertion failure") && ! isToleratedHostingAssertion (message))
             ADD_FAILURE() << message;
         else
             std::cerr << message << std::endl;

@@ -1,0 +1,70 @@
+#include "HostTestSupport.h"
+#include "common/DemoSignal.h"
+
+namespace undulor::hosttest
+{
+juce::File builtBundle()
+{
+    return juce::File (UNDULOR_TEST_BUNDLE);
+}
+
+juce::File toolsDirectory()
+{
+    return juce::File (UNDULOR_TEST_TOOLS_DIR);
+}
+
+host::HostedPlugin loadBuiltBundle (double sampleRate, int blockSize)
+{
+    return host::loadBundle (builtBundle(), sampleRate, blockSize);
+}
+
+bool runHostUntil (juce::AudioProcessor& instance, const std::function<bool()>& done, int timeoutMilliseconds)
+{
+    const int blockSize = juce::jmax (1, instance.getBlockSize());
+    juce::AudioBuffer<float> silence (
+        juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+
+    return host::pumpMessagesUntil (
+        [&]
+        {
+            silence.clear();
+            instance.processBlock (silence, midi);
+            return done();
+        },
+        timeoutMilliseconds);
+}
+
+juce::AudioBuffer<float> testInput (double sampleRate, int numChannels, int numSamples)
+{
+    auto signal = demo::makeSignal (sampleRate, numChannels, numSamples / sampleRate + 0.01);
+    signal.setSize (numChannels, numSamples, true, true);
+
+    juce::Random noise (1234);
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < numSamples; ++i)
+            signal.addSample (channel, i, 0.05f * (noise.nextFloat() * 2.0f - 1.0f));
+
+    return signal;
+}
+
+std::vector<float> parameterValues (juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+TemporaryFolder::TemporaryFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("undulor-host-test", "", false))
+{
+    folder.createDirectory();
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    folder.deleteRecursively();
+}
+} // namespace undulor::hosttest

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace undulor::host
+{
+/** A problem that ends the program: its message is the one line the user sees. */
+struct ToolError : std::runtime_error
+{
+    explicit ToolError (const juce::String& message);
+};
+
+/** The arguments after the subcommand: options are taken out one by one, and whatever is left must
+    be positional. Options are written "--name value" or "--name=value". */
+class Arguments
+{
+public:
+    explicit Arguments (juce::StringArray arguments);
+
+    /** The option's value, or nothing when it is absent; an option given without a value is an error. */
+    std::optional<juce::String> take (const juce::String& option);
+
+    /** True when the flag is present (and removes it). */
+    bool takeFlag (const juce::String& flag);
+
+    /** The option's value as a number limited to [minimum, maximum]; text that is not a number is
+        an error. */
+    std::optional<double> takeNumber (const juce::String& option, double minimum, double maximum);
+
+    /** The positional arguments. Fails on anything left that looks like an option. */
+    juce::StringArray takePositional();
+
+private:
+    juce::StringArray args;
+};
+
+/** Reads a whole number or decimal; nothing when the text is not one. */
+std::optional<double> parseNumber (const juce::String& text);
+} // namespace undulor::host

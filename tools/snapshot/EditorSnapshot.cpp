@@ -1,0 +1,100 @@
+#include "snapshot/EditorSnapshot.h"
+#include "common/DemoSignal.h"
+
+namespace juce
+{
+// JUCE's Linux message dispatcher (a modal dispatch loop is compiled out of this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace undulor::snapshot
+{
+namespace
+{
+void dispatchPendingMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+// Plays the demo through the processor at the pace of real time, turning the message loop between
+// blocks as a host's message thread would.
+void playDemo (juce::AudioProcessor& processor, const Options& options)
+{
+    const int channels = juce::jmax (1, processor.getTotalNumOutputChannels());
+    const auto demo = demo::makeSignal (options.sampleRate, channels, options.seconds);
+    juce::AudioBuffer<float> block (channels, options.blockSize);
+    juce::MidiBuffer midi;
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    for (int position = 0; position < demo.getNumSamples(); position += options.blockSize)
+    {
+        const int numSamples = juce::jmin (options.blockSize, demo.getNumSamples() - position);
+        block.setSize (channels, numSamples, false, false, true);
+
+        for (int channel = 0; channel < channels; ++channel)
+            block.copyFrom (channel, 0, demo, juce::jmin (channel, demo.getNumChannels() - 1), position, numSamples);
+
+        processor.processBlock (block, midi);
+        midi.clear();
+
+        const double audioMs = 1000.0 * (position + numSamples) / options.sampleRate;
+        do
+        {
+            dispatchPendingMessages();
+            juce::Thread::sleep (1);
+        } while (juce::Time::getMillisecondCounterHiRes() - start < audioMs);
+    }
+}
+} // namespace
+
+juce::Image paintEditor (juce::AudioProcessor& processor, const Options& options)
+{
+    processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
+    processor.prepareToPlay (options.sampleRate, options.blockSize);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+
+    if (editor == nullptr)
+    {
+        processor.releaseResources();
+        return {};
+    }
+
+    // Opened as a host opens it, minus the native window that cannot be painted into an image.
+    editor->setVisible (true);
+    const auto initial = editor->getBounds();
+    dispatchPendingMessages();
+
+    playDemo (processor, options);
+
+    editor->setSize (juce::roundToInt ((float)initial.getWidth() * options.scale),
+                     juce::roundToInt ((float)initial.getHeight() * options.scale));
+    dispatchPendingMessages();
+
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    // Closed as a host's wrapper closes it.
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    processor.releaseResources();
+    return image;
+}
+
+bool writePng (const juce::Image& image, const juce::File& destination)
+{
+    juce::TemporaryFile temporary (destination, juce::TemporaryFile::useHiddenFile);
+
+    {
+        auto stream = temporary.getFile().createOutputStream();
+        juce::PNGImageFormat png;
+
+        if (stream == nullptr || stream->failedToOpen() || !png.writeImageToStream (image, *stream))
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace undulor::snapshot

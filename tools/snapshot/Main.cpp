@@ -1,0 +1,95 @@
+// undulor-snapshot: paints Undulor's editor into a PNG after some music has played through it.
+// It runs the plug-in in-process: a hosted VST3 editor on Linux is a native X11 window that cannot be
+// painted into an image.
+
+#include "host/CommandLine.h"
+#include "host/ParameterSettings.h"
+#include "plugin/PluginProcessor.h"
+#include "snapshot/EditorSnapshot.h"
+
+#include <iostream>
+
+using undulor::host::Arguments;
+using undulor::host::ToolError;
+
+namespace
+{
+constexpr const char* usage = R"(undulor-snapshot: paints the Undulor editor into a PNG.
+
+  undulor-snapshot --output FILE.png [--scale S] [--mode MODE] [--seconds S] [SETTING...]
+
+  --scale S     editor size as a multiple of its initial size, 0.75 to 2 (default 1)
+  --mode MODE   Volume, Phase, Pitch or Pan (default: the plug-in's default)
+  --seconds S   demo signal played before painting (default 2)
+  SETTING       parameter=value, as for undulor-host render
+)";
+
+constexpr float minScale = 0.75f;
+constexpr float maxScale = 2.0f;
+
+int run (int argc, char** argv)
+{
+    Arguments args (juce::StringArray (argv + 1, argc - 1));
+
+    if (args.takeFlag ("--help") || args.takeFlag ("-h"))
+    {
+        std::cout << usage;
+        return 0;
+    }
+
+    const auto output = args.take ("--output");
+    if (!output.has_value() || !output->endsWithIgnoreCase (".png"))
+        throw ToolError ("--output FILE.png is missing");
+
+    const auto destination = juce::File::getCurrentWorkingDirectory().getChildFile (*output);
+    if (!destination.getParentDirectory().isDirectory())
+        throw ToolError ("cannot write " + destination.getFullPathName() + ": the folder does not exist");
+
+    undulor::snapshot::Options options;
+    const auto askedScale = args.takeNumber ("--scale", 0.0, 100.0).value_or (1.0);
+    options.scale = juce::jlimit (minScale, maxScale, (float)askedScale);
+    options.seconds = args.takeNumber ("--seconds", 0.0, 60.0).value_or (options.seconds);
+    const auto mode = args.take ("--mode");
+    auto settings = args.takePositional();
+
+    if (mode.has_value())
+        settings.insert (0, "target=" + *mode);
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    UndulorProcessor processor;
+
+    juce::StringArray applied;
+    for (const auto& setting : settings)
+    {
+        const auto result = undulor::host::applySetting (processor, setting);
+        applied.add (result.parameter->getName (256) + " = " + result.shownText);
+    }
+
+    const auto image = undulor::snapshot::paintEditor (processor, options);
+
+    if (!image.isValid())
+        throw ToolError ("the plug-in has no editor to paint");
+
+    if (!undulor::snapshot::writePng (image, destination))
+        throw ToolError ("cannot write " + destination.getFullPathName());
+
+    std::cout << "editor snapshot: " << destination.getFullPathName() << " (" << image.getWidth() << " x "
+              << image.getHeight() << ", scale " << options.scale
+              << (askedScale < minScale || askedScale > maxScale ? " (limited to 0.75 .. 2)" : "") << ", "
+              << (applied.isEmpty() ? juce::String ("defaults") : applied.joinIntoString (", ")) << ")\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    try
+    {
+        return run (argc, argv);
+    }
+    catch (const ToolError& error)
+    {
+        std::cerr << "undulor-snapshot: " << error.what() << "\n";
+        return 1;
+    }
+}
