@@ -26,20 +26,20 @@ ToolRun runHostTool (const juce::StringArray& arguments)
     command.addArray (arguments);
 
     juce::ChildProcess process;
-    if (!process.start (command))
+    if (! process.start (command))
         return { -1, "could not start " + command[0] };
 
     ToolRun run;
     run.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
-    run.exitCode = (int)process.getExitCode();
+    run.exitCode = (int) process.getExitCode();
     return run;
 }
 
 juce::AudioBuffer<float> readAudio (const juce::File& file, double& sampleRate)
 {
     auto reader = host::openAudioFile (file);
-    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     sampleRate = reader->sampleRate;
     return audio;
@@ -182,6 +182,29 @@ TEST_F (HostTool, SnapshotPaintsTheEditorAtTheScale)
     ASSERT_TRUE (image.isValid());
     EXPECT_EQ (image.getWidth(), juce::roundToInt (initial.getWidth() * 1.5));
     EXPECT_EQ (image.getHeight(), juce::roundToInt (initial.getHeight() * 1.5));
+}
+
+TEST_F (HostTool, SnapshotOfEveryModeAndScale)
+{
+    const auto run = runHostTool ({ "snapshot", "--all", path ("pictures"), "--seconds", "0", "pitchDepth=80" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    for (const auto* mode : { "volume", "phase", "pitch", "pan" })
+    {
+        for (const auto& [scale, width, height] :
+             { std::tuple { "0.75", 510, 345 }, std::tuple { "1", 680, 460 }, std::tuple { "2", 1360, 920 } })
+        {
+            const auto name = juce::String ("editor-") + mode + "@" + scale + "x.png";
+            const auto image = juce::ImageFileFormat::loadFrom (folder.getChildFile ("pictures").getChildFile (name));
+            ASSERT_TRUE (image.isValid()) << name << "\n" << run.output;
+            EXPECT_EQ (image.getWidth(), width) << name;
+            EXPECT_EQ (image.getHeight(), height) << name;
+        }
+    }
+
+    const auto mixed = runHostTool ({ "snapshot", "--all", path ("pictures"), "--scale", "2" });
+    EXPECT_NE (mixed.exitCode, 0);
+    EXPECT_TRUE (mixed.output.contains ("leave out --scale")) << mixed.output;
 }
 
 // Each failure: a non-zero exit, one line of ours naming the problem, no output file left behind.

@@ -68,10 +68,14 @@ juce::Image paintEditor (juce::AudioProcessor& processor, const Options& options
     const auto initial = editor->getBounds();
     dispatchPendingMessages();
 
-    playDemo (processor, options);
+    // Resized before the music plays, as a user sizes the window and then listens: whatever the
+    // editor shows while it is being resized (Undulor's size badge, for about 1.3 s) has gone by
+    // the time the picture is taken.
+    editor->setSize (juce::roundToInt ((float) initial.getWidth() * options.scale),
+                     juce::roundToInt ((float) initial.getHeight() * options.scale));
+    dispatchPendingMessages();
 
-    editor->setSize (juce::roundToInt ((float)initial.getWidth() * options.scale),
-                     juce::roundToInt ((float)initial.getHeight() * options.scale));
+    playDemo (processor, options);
     dispatchPendingMessages();
 
     auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
@@ -91,7 +95,7 @@ bool writePng (const juce::Image& image, const juce::File& destination)
         auto stream = temporary.getFile().createOutputStream();
         juce::PNGImageFormat png;
 
-        if (stream == nullptr || stream->failedToOpen() || !png.writeImageToStream (image, *stream))
+        if (stream == nullptr || stream->failedToOpen() || ! png.writeImageToStream (image, *stream))
             return false;
     }
 

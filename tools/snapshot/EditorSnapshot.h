@@ -13,9 +13,9 @@ struct Options
 };
 
 /** The editor of `processor` as a user would see it after some music has played: the editor is
-    created and opened, the demo signal runs through `processBlock` block by block at the pace of
-    real time while the message loop turns (the editor's timers and the scope see the audio as in
-    a host), then the editor is sized to its initial size times the scale and painted.
+    created, opened and sized to its initial size times the scale, the demo signal runs through
+    `processBlock` block by block at the pace of real time while the message loop turns (the
+    editor's timers and the scope see the audio as in a host), then the editor is painted.
     Message thread. */
 juce::Image paintEditor (juce::AudioProcessor& processor, const Options& options);
 

@@ -8,6 +8,7 @@
 #include "snapshot/EditorSnapshot.h"
 
 #include <iostream>
+#include <optional>
 
 using undulor::host::Arguments;
 using undulor::host::ToolError;
@@ -17,15 +18,82 @@ namespace
 constexpr const char* usage = R"(undulor-snapshot: paints the Undulor editor into a PNG.
 
   undulor-snapshot --output FILE.png [--scale S] [--mode MODE] [--seconds S] [SETTING...]
+  undulor-snapshot --all FOLDER [--seconds S] [SETTING...]
 
   --scale S     editor size as a multiple of its initial size, 0.75 to 2 (default 1)
   --mode MODE   Volume, Phase, Pitch or Pan (default: the plug-in's default)
   --seconds S   demo signal played before painting (default 2)
+  --all FOLDER  every mode at the scales 0.75, 1 and 2, one instance each (with one accent
+                colour for the set): FOLDER/editor-volume@0.75x.png ... editor-pan@2x.png
   SETTING       parameter=value, as for undulor-host render
 )";
 
 constexpr float minScale = 0.75f;
 constexpr float maxScale = 2.0f;
+
+juce::StringArray applySettings (UndulorProcessor& processor, const juce::StringArray& settings)
+{
+    juce::StringArray applied;
+    for (const auto& setting : settings)
+    {
+        const auto result = undulor::host::applySetting (processor, setting);
+        applied.add (result.parameter->getName (256) + " = " + result.shownText);
+    }
+    return applied;
+}
+
+// The editor in every mode at the smallest, the design and the largest size, each painted from a
+// fresh instance so that no mode's picture depends on another's.
+int renderAll (const juce::String& folderName, Arguments& args)
+{
+    for (const auto* single : { "--output", "--scale", "--mode" })
+        if (args.take (single).has_value())
+            throw ToolError (juce::String ("--all paints every mode and scale: leave out ") + single);
+
+    undulor::snapshot::Options options;
+    options.seconds = args.takeNumber ("--seconds", 0.0, 60.0).value_or (options.seconds);
+    const auto settings = args.takePositional();
+
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderName);
+    if (! folder.createDirectory())
+        throw ToolError ("cannot create " + folder.getFullPathName());
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::optional<float> sharedHue;
+
+    for (int mode = 0; mode < undulor::numModes; ++mode)
+    {
+        for (const auto& [scale, scaleName] : { std::pair { 0.75f, "0.75" }, { 1.0f, "1" }, { 2.0f, "2" } })
+        {
+            UndulorProcessor processor;
+
+            // Every instance draws its own accent hue; the set shares the first one's.
+            if (! sharedHue.has_value())
+                sharedHue = processor.accentHue.load();
+            processor.accentHue.store (*sharedHue);
+
+            auto modeSettings = settings;
+            modeSettings.insert (0, juce::String ("target=") + undulor::modeNames[(size_t) mode]);
+            applySettings (processor, modeSettings);
+
+            options.scale = scale;
+            const auto image = undulor::snapshot::paintEditor (processor, options);
+            const auto destination = folder.getChildFile (
+                "editor-" + juce::String (undulor::modePrefixes[(size_t) mode]) + "@" + scaleName + "x.png");
+
+            if (! image.isValid())
+                throw ToolError ("the plug-in has no editor to paint");
+
+            if (! undulor::snapshot::writePng (image, destination))
+                throw ToolError ("cannot write " + destination.getFullPathName());
+
+            std::cout << "editor snapshot: " << destination.getFullPathName() << " (" << image.getWidth() << " x "
+                      << image.getHeight() << ")\n";
+        }
+    }
+
+    return 0;
+}
 
 int run (int argc, char** argv)
 {
@@ -37,17 +105,20 @@ int run (int argc, char** argv)
         return 0;
     }
 
+    if (const auto all = args.take ("--all"))
+        return renderAll (*all, args);
+
     const auto output = args.take ("--output");
-    if (!output.has_value() || !output->endsWithIgnoreCase (".png"))
+    if (! output.has_value() || ! output->endsWithIgnoreCase (".png"))
         throw ToolError ("--output FILE.png is missing");
 
     const auto destination = juce::File::getCurrentWorkingDirectory().getChildFile (*output);
-    if (!destination.getParentDirectory().isDirectory())
+    if (! destination.getParentDirectory().isDirectory())
         throw ToolError ("cannot write " + destination.getFullPathName() + ": the folder does not exist");
 
     undulor::snapshot::Options options;
     const auto askedScale = args.takeNumber ("--scale", 0.0, 100.0).value_or (1.0);
-    options.scale = juce::jlimit (minScale, maxScale, (float)askedScale);
+    options.scale = juce::jlimit (minScale, maxScale, (float) askedScale);
     options.seconds = args.takeNumber ("--seconds", 0.0, 60.0).value_or (options.seconds);
     const auto mode = args.take ("--mode");
     auto settings = args.takePositional();
@@ -58,19 +129,14 @@ int run (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     UndulorProcessor processor;
 
-    juce::StringArray applied;
-    for (const auto& setting : settings)
-    {
-        const auto result = undulor::host::applySetting (processor, setting);
-        applied.add (result.parameter->getName (256) + " = " + result.shownText);
-    }
+    const auto applied = applySettings (processor, settings);
 
     const auto image = undulor::snapshot::paintEditor (processor, options);
 
-    if (!image.isValid())
+    if (! image.isValid())
         throw ToolError ("the plug-in has no editor to paint");
 
-    if (!undulor::snapshot::writePng (image, destination))
+    if (! undulor::snapshot::writePng (image, destination))
         throw ToolError ("cannot write " + destination.getFullPathName());
 
     std::cout << "editor snapshot: " << destination.getFullPathName() << " (" << image.getWidth() << " x "
