@@ -10,7 +10,7 @@ void UndulorProcessor::prepareToPlay (double newSampleRate, int)
     sampleRate = newSampleRate;
     lfoSampleRate = newSampleRate;
 
-    const int centreDelay = (int)std::nearbyint (newSampleRate * 0.016);
+    const int centreDelay = (int) std::nearbyint (newSampleRate * 0.016);
     pitchLatencySamples.store (centreDelay, std::memory_order_release);
 
     const int mode =

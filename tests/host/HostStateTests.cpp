@@ -33,7 +33,7 @@ juce::MemoryBlock saveHostState (juce::AudioProcessor& instance)
 juce::MemoryBlock componentData (const juce::MemoryBlock& hostState)
 {
     juce::MemoryBlock data;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
 
     if (xml != nullptr)
         if (const auto* component = xml->getChildByName ("IComponent"))
@@ -57,7 +57,7 @@ juce::MemoryBlock wrappedXml (const juce::String& text)
 {
     juce::MemoryBlock blob;
     blob.append ("VC2!", 4);
-    const auto length = (juce::uint32)text.getNumBytesAsUTF8();
+    const auto length = (juce::uint32) text.getNumBytesAsUTF8();
     blob.append (&length, 4);
     blob.append (text.toRawUTF8(), length);
     blob.append ("", 1);
@@ -87,7 +87,7 @@ TEST (HostState, SavedFromOneInstanceRestoresIntoAnother)
     auto second = hosttest::loadBuiltBundle();
     ASSERT_NE (hosttest::parameterValues (*second), hosttest::parameterValues (*first));
 
-    second->setStateInformation (saved.getData(), (int)saved.getSize());
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
 
     EXPECT_EQ (hosttest::parameterValues (*second), hosttest::parameterValues (*first));
     EXPECT_EQ (second->getParameters()[25]->getCurrentValueAsText(), "Pan");
@@ -103,13 +103,13 @@ TEST (HostState, TheComponentPartIsThePluginsOwnState)
     ASSERT_GT (component.getSize(), 8u);
 
     UndulorProcessor reference;
-    reference.setStateInformation (component.getData(), (int)component.getSize());
+    reference.setStateInformation (component.getData(), (int) component.getSize());
 
     const auto hostedValues = hosttest::parameterValues (*hosted);
     const auto ownValues = hosttest::parameterValues (reference);
     ASSERT_LE (ownValues.size(), hostedValues.size());
     for (size_t i = 0; i < ownValues.size(); ++i)
-        EXPECT_FLOAT_EQ (ownValues[i], hostedValues[i]) << reference.getParameters()[(int)i]->getName (256);
+        EXPECT_FLOAT_EQ (ownValues[i], hostedValues[i]) << reference.getParameters()[(int) i]->getName (256);
 }
 
 TEST (HostState, UnusableComponentDataLeavesTheInstanceUnchanged)
@@ -146,7 +146,7 @@ TEST (HostState, UnusableComponentDataLeavesTheInstanceUnchanged)
     {
         SCOPED_TRACE (c.name);
         const auto state = hostStateWithComponentData (c.data);
-        plugin->setStateInformation (state.getData(), (int)state.getSize());
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
 
         EXPECT_EQ (hosttest::parameterValues (*plugin), values);
         EXPECT_EQ (saveHostState (*plugin), before);
@@ -154,6 +154,6 @@ TEST (HostState, UnusableComponentDataLeavesTheInstanceUnchanged)
 
     // Data that is not a host's state at all never reaches the plug-in.
     const auto garbage = randomBytes (64);
-    plugin->setStateInformation (garbage.getData(), (int)garbage.getSize());
+    plugin->setStateInformation (garbage.getData(), (int) garbage.getSize());
     EXPECT_EQ (saveHostState (*plugin), before);
 }

@@ -98,7 +98,7 @@ TEST (HostedParameters, TheTwentySixInOrderWithPinnedVst3IdsThenTheWrapperBypass
 {
     auto plugin = loadBuiltBundle();
     const auto& parameters = plugin->getParameters();
-    constexpr int count = (int)std::size (pinnedParameters);
+    constexpr int count = (int) std::size (pinnedParameters);
 
     ASSERT_EQ (parameters.size(), count + 1);
 
@@ -144,7 +144,7 @@ TEST (HostedParameters, TextsAndStepsAreThePluginsOwn)
 
         for (int k = 0; k < points; ++k)
         {
-            const float value = (float)k / (float)(points - 1);
+            const float value = (float) k / (float) (points - 1);
             const auto text = own[i]->getText (value, 256);
             EXPECT_EQ (hosted[i]->getText (value, 256), text) << value;
             EXPECT_FLOAT_EQ (hosted[i]->getValueForText (text), own[i]->getValueForText (text)) << text;

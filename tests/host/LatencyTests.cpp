@@ -14,7 +14,7 @@ constexpr int reportTimeoutMs = 2000;
 
 int centreDelay (double sampleRate)
 {
-    return (int)std::nearbyint (sampleRate * 0.016);
+    return (int) std::nearbyint (sampleRate * 0.016);
 }
 } // namespace
 

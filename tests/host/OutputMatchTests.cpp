@@ -127,7 +127,7 @@ std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> runBoth (const Mat
         if (block == c.automationBlock)
             applyAll (hosted, reference, c.automation);
 
-        const int numSamples = juce::jmin (blockSizes[(size_t)block % std::size (blockSizes)], length - position);
+        const int numSamples = juce::jmin (blockSizes[(size_t) block % std::size (blockSizes)], length - position);
         processInto (hosted, hostedTransport, hostedOut, position, numSamples);
         processInto (reference, ownTransport, ownOut, position, numSamples);
         position += numSamples;
@@ -159,7 +159,7 @@ TEST_P (HostedOutput, EqualsTheInProcessProcessor)
         int first = -1;
 
         for (int i = 0; i < own.getNumSamples(); ++i)
-            if (!(std::abs (h[i] - o[i]) <= 1.0e-6f * juce::jmax (1.0f, std::abs (o[i]))))
+            if (! (std::abs (h[i] - o[i]) <= 1.0e-6f * juce::jmax (1.0f, std::abs (o[i]))))
                 if (mismatches++ == 0)
                     first = i;
 

@@ -59,8 +59,8 @@ juce::AudioBuffer<float> makeSignal (double sampleRate, int numChannels, double 
             pad += harmonicTone (hz, t, 4, sampleRate);
         pad *= 0.12 * padEnvelope (t, seconds, 0.4, 0.6);
 
-        const auto beatIndex = (size_t)std::floor (t / beat);
-        const double sinceBeat = t - (double)beatIndex * beat;
+        const auto beatIndex = (size_t) std::floor (t / beat);
+        const double sinceBeat = t - (double) beatIndex * beat;
         const double pluckEnvelope = juce::jmin (1.0, sinceBeat / 0.003) * std::exp (-sinceBeat / 0.18);
         const double pluck = 0.25 * pluckEnvelope * harmonicTone (lineHz[beatIndex % lineHz.size()], t, 3, sampleRate);
 
@@ -71,8 +71,8 @@ juce::AudioBuffer<float> makeSignal (double sampleRate, int numChannels, double 
         previousNoise = white;
 
         const double fadeOut = juce::jlimit (0.0, 1.0, (seconds - t) / 0.05);
-        stereo.setSample (0, n, (float)((pad + pluck + 0.6 * tick) * fadeOut));
-        stereo.setSample (1, n, (float)((pad + pluck + tick) * fadeOut));
+        stereo.setSample (0, n, (float) ((pad + pluck + 0.6 * tick) * fadeOut));
+        stereo.setSample (1, n, (float) ((pad + pluck + tick) * fadeOut));
     }
 
     const float peak = stereo.getMagnitude (0, length);

@@ -26,13 +26,13 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFile (const juce::File& file)
 {
     const auto path = file.getFullPathName();
 
-    if (!file.exists())
+    if (! file.exists())
         throw ToolError ("cannot read " + path + ": no such file");
 
     if (file.isDirectory())
         throw ToolError ("cannot read " + path + ": it is a folder");
 
-    if (!file.hasReadAccess())
+    if (! file.hasReadAccess())
         throw ToolError ("cannot read " + path + ": permission denied");
 
     juce::AudioFormatManager formats;
@@ -60,7 +60,7 @@ AudioFileOutput::AudioFileOutput (const juce::File& file, double sampleRate, int
     const bool isOgg = destination.hasFileExtension (".ogg");
     if (isOgg)
         bits = 16;
-    else if (!format->getPossibleBitDepths().contains (bits))
+    else if (! format->getPossibleBitDepths().contains (bits))
     {
         juce::StringArray depths;
         for (auto depth : format->getPossibleBitDepths())
@@ -71,7 +71,7 @@ AudioFileOutput::AudioFileOutput (const juce::File& file, double sampleRate, int
                          depths.joinIntoString (", ") + " bits, not " + juce::String (bitsPerSample));
     }
 
-    if (!destination.getParentDirectory().isDirectory())
+    if (! destination.getParentDirectory().isDirectory())
         throw ToolError ("cannot write " + path + ": the folder " + destination.getParentDirectory().getFullPathName() +
                          " does not exist");
 
@@ -85,7 +85,7 @@ AudioFileOutput::AudioFileOutput (const juce::File& file, double sampleRate, int
                          (stream != nullptr ? stream->getStatus().getErrorMessage() : juce::String ("no access")));
 
     std::unique_ptr<juce::OutputStream> output (std::move (stream));
-    writer.reset (format->createWriterFor (output.get(), sampleRate, (unsigned int)numChannels, bits, {},
+    writer.reset (format->createWriterFor (output.get(), sampleRate, (unsigned int) numChannels, bits, {},
                                            isOgg ? oggQualityIndex : 0));
 
     if (writer == nullptr)
@@ -103,7 +103,7 @@ AudioFileOutput::~AudioFileOutput()
 
 void AudioFileOutput::write (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (numSamples > 0 && !writer->writeFromAudioSampleBuffer (buffer, startSample, numSamples))
+    if (numSamples > 0 && ! writer->writeFromAudioSampleBuffer (buffer, startSample, numSamples))
         throw ToolError ("cannot write " + destination.getFullPathName() + ": the disk refused the data");
 }
 
@@ -111,7 +111,7 @@ void AudioFileOutput::commit()
 {
     writer.reset();
 
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.overwriteTargetFileWithTemporary())
         throw ToolError ("cannot write " + destination.getFullPathName() +
                          ": the finished file could not be moved "
                          "into place");

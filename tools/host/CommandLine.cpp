@@ -51,12 +51,12 @@ std::optional<double> Arguments::takeNumber (const juce::String& option, double 
 {
     const auto text = take (option);
 
-    if (!text.has_value())
+    if (! text.has_value())
         return std::nullopt;
 
     const auto number = parseNumber (*text);
 
-    if (!number.has_value())
+    if (! number.has_value())
         throw ToolError (option + " takes a number, not '" + *text + "'");
 
     return juce::jlimit (minimum, maximum, *number);
@@ -75,13 +75,13 @@ std::optional<double> parseNumber (const juce::String& text)
 {
     const auto trimmed = text.trim();
 
-    if (!trimmed.containsAnyOf ("0123456789") || !trimmed.containsOnly ("0123456789.-+eE"))
+    if (! trimmed.containsAnyOf ("0123456789") || ! trimmed.containsOnly ("0123456789.-+eE"))
         return std::nullopt;
 
     auto chars = trimmed.getCharPointer();
     const double value = juce::CharacterFunctions::readDoubleValue (chars);
 
-    if (!chars.isEmpty() || !std::isfinite (value))
+    if (! chars.isEmpty() || ! std::isfinite (value))
         return std::nullopt;
 
     return value;

@@ -57,15 +57,15 @@ juce::File defaultBundle()
 
 HostedPlugin loadBundle (const juce::File& bundle, double sampleRate, int blockSize)
 {
-    if (!bundle.exists())
+    if (! bundle.exists())
         throw ToolError ("no VST3 bundle at " + bundle.getFullPathName());
 
-    if (!bundle.isDirectory() || !bundle.hasFileExtension (".vst3"))
+    if (! bundle.isDirectory() || ! bundle.hasFileExtension (".vst3"))
         throw ToolError (bundle.getFullPathName() + " is not a VST3 bundle (a folder whose name ends in .vst3)");
 
     const auto library = libraryInBundle (bundle);
 
-    if (!library.existsAsFile())
+    if (! library.existsAsFile())
         throw ToolError (bundle.getFullPathName() + " has no " +
                          library.getRelativePathFrom (bundle).replaceCharacter ('\\', '/'));
 
@@ -75,7 +75,7 @@ HostedPlugin loadBundle (const juce::File& bundle, double sampleRate, int blockS
 
     const juce::PluginDescription* effect = nullptr;
     for (const auto* type : types)
-        if (!type->isInstrument)
+        if (! type->isInstrument)
         {
             effect = type;
             break;
@@ -101,14 +101,14 @@ void pumpMessages (int milliseconds)
 
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMilliseconds)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax (0, timeoutMilliseconds);
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
 
-    while (!done())
+    while (! done())
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
             return done();
 
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     }
 
@@ -124,7 +124,7 @@ int prepareAndSettle (juce::AudioPluginInstance& instance, double sampleRate, in
 
 bool isHostStateBlob (const juce::MemoryBlock& data)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int)data.getSize());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
     return xml != nullptr && xml->hasTagName ("VST3PluginState") && xml->getChildByName ("IComponent") != nullptr;
 }
 } // namespace undulor::host

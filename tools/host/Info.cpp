@@ -55,7 +55,7 @@ juce::String describeRange (const juce::AudioProcessorParameter& parameter)
 {
     const auto texts = valueTexts (parameter);
 
-    if (!texts.isEmpty())
+    if (! texts.isEmpty())
         return texts.joinIntoString (", ");
 
     return parameter.getText (0.0f, 64) + " .. " + parameter.getText (1.0f, 64);
@@ -68,9 +68,9 @@ juce::String table (const std::vector<juce::StringArray>& rows)
     for (const auto& row : rows)
         for (int column = 0; column < row.size(); ++column)
         {
-            if ((size_t)column >= widths.size())
+            if ((size_t) column >= widths.size())
                 widths.push_back (0);
-            widths[(size_t)column] = juce::jmax (widths[(size_t)column], row[column].length());
+            widths[(size_t) column] = juce::jmax (widths[(size_t) column], row[column].length());
         }
 
     juce::String text;
@@ -78,7 +78,8 @@ juce::String table (const std::vector<juce::StringArray>& rows)
     {
         juce::String line ("  ");
         for (int column = 0; column < row.size(); ++column)
-            line << (column + 1 < row.size() ? row[column].paddedRight (' ', widths[(size_t)column] + 2) : row[column]);
+            line << (column + 1 < row.size() ? row[column].paddedRight (' ', widths[(size_t) column] + 2)
+                                             : row[column]);
         text << line.trimEnd() << "\n";
     }
 
@@ -125,7 +126,7 @@ juce::String describePlugin (HostedPlugin& plugin, double sampleRate, int blockS
         { "vendor", description.manufacturerName },
         { "category", description.category },
         { "format", description.pluginFormatName + ", unique ID " +
-                        juce::String::toHexString ((juce::uint32)description.uniqueId).paddedLeft ('0', 8) },
+                        juce::String::toHexString ((juce::uint32) description.uniqueId).paddedLeft ('0', 8) },
         { "bundle", plugin.bundle.getFullPathName() },
         { "buses", describeBuses (instance) },
         { "layouts", describeLayouts (instance) },

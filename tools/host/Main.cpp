@@ -79,7 +79,7 @@ juce::File takeOutput (Arguments& args)
 {
     const auto output = args.take ("--output");
 
-    if (!output.has_value() || output->isEmpty())
+    if (! output.has_value() || output->isEmpty())
         throw UsageError ("--output FILE is missing");
 
     return fileArgument (*output);
@@ -107,7 +107,7 @@ RenderProgress progressPrinter (bool quiet)
 
     return [=] (double fraction)
     {
-        const int tenth = (int)(fraction * 10.0);
+        const int tenth = (int) (fraction * 10.0);
         if (quiet || tenth == *lastTenth)
             return;
 
@@ -142,10 +142,10 @@ int runRender (Arguments& args)
         throw UsageError ("--sample-rate applies to the demo signal; a file plays at its own rate");
 
     options.sampleRate = args.takeNumber ("--sample-rate", 8000.0, 384000.0).value_or (48000.0);
-    options.blockSize = (int)args.takeNumber ("--block-size", 1.0, 8192.0).value_or (512.0);
+    options.blockSize = (int) args.takeNumber ("--block-size", 1.0, 8192.0).value_or (512.0);
     options.bitsPerSample = takeBits (args);
     options.transport.bpm = args.takeNumber ("--bpm", 1.0, 999.0).value_or (undulor::demo::tempoBpm);
-    options.transport.playing = !args.takeFlag ("--stopped");
+    options.transport.playing = ! args.takeFlag ("--stopped");
     options.transport.startBeat = args.takeNumber ("--start-beat", 0.0, 1.0e9).value_or (0.0);
     options.compensateLatency = args.takeFlag ("--compensate-latency");
     const auto state = args.take ("--state");
@@ -158,7 +158,7 @@ int runRender (Arguments& args)
 
     const auto report = render (plugin, options, progressPrinter (quiet));
 
-    if (!quiet)
+    if (! quiet)
     {
         const auto& transport = options.transport;
         std::cout << plugin.description.name << " " << plugin.description.version << " by "
@@ -186,7 +186,7 @@ int runDemo (Arguments& args)
     const double sampleRate = args.takeNumber ("--sample-rate", 8000.0, 384000.0).value_or (48000.0);
     const int channels = args.takeFlag ("--mono") ? 1 : 2;
     const int bits = takeBits (args);
-    if (!args.takePositional().isEmpty())
+    if (! args.takePositional().isEmpty())
         throw UsageError ("demo takes no settings");
 
     const auto signal = undulor::demo::makeSignal (sampleRate, channels, seconds);
@@ -214,7 +214,7 @@ int runState (Arguments& args)
 
     if (action == "load")
     {
-        if (!settings.isEmpty() || state.has_value())
+        if (! settings.isEmpty() || state.has_value())
             throw UsageError ("state load takes only the file");
 
         auto plugin = loadBundle (bundle, 48000.0, 512);
@@ -244,7 +244,7 @@ int runSnapshot (int argc, char** argv)
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto snapshot = self.getSiblingFile ("undulor-snapshot");
 
-    if (!snapshot.existsAsFile())
+    if (! snapshot.existsAsFile())
         throw ToolError ("undulor-snapshot is not beside " + self.getFullPathName());
 
     auto path = snapshot.getFullPathName().toStdString();

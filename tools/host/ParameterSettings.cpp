@@ -37,7 +37,7 @@ std::optional<double> leadingNumber (const juce::String& text)
         juce::CharacterFunctions::isDigit (first) || ((first == '-' || first == '+' || first == '.') &&
                                                       (juce::CharacterFunctions::isDigit (second) || second == '.'));
 
-    if (!startsWithNumber)
+    if (! startsWithNumber)
         return std::nullopt;
 
     return juce::CharacterFunctions::readDoubleValue (chars);
@@ -46,7 +46,7 @@ std::optional<double> leadingNumber (const juce::String& text)
 
 juce::uint32 vst3IdForStringId (const juce::String& stringId)
 {
-    return (juce::uint32)stringId.hashCode() & 0x7fffffffu;
+    return (juce::uint32) stringId.hashCode() & 0x7fffffffu;
 }
 
 juce::uint32 vst3IdOf (const juce::AudioProcessorParameter& parameter)
@@ -56,7 +56,7 @@ juce::uint32 vst3IdOf (const juce::AudioProcessorParameter& parameter)
         return vst3IdForStringId (own->getParameterID());
 
     if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
-        return (juce::uint32)hosted->getParameterID().getLargeIntValue();
+        return (juce::uint32) hosted->getParameterID().getLargeIntValue();
 
     return 0;
 }
@@ -93,19 +93,19 @@ juce::StringArray valueTexts (const juce::AudioProcessorParameter& parameter)
 {
     juce::StringArray texts;
 
-    if (!isStepped (parameter))
+    if (! isStepped (parameter))
         return texts;
 
     const int steps = parameter.getNumSteps();
     for (int i = 0; i < steps; ++i)
-        texts.add (parameter.getText ((float)i / (float)(steps - 1), 256));
+        texts.add (parameter.getText ((float) i / (float) (steps - 1), 256));
 
     return texts;
 }
 
 AppliedSetting applySetting (juce::AudioProcessor& processor, const juce::String& assignment)
 {
-    if (!assignment.contains ("="))
+    if (! assignment.contains ("="))
         throw ToolError ("'" + assignment + "' is not a setting: write parameter=value, for example target=Pitch");
 
     const auto key = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -130,7 +130,7 @@ AppliedSetting applySetting (juce::AudioProcessor& processor, const juce::String
             if (index < 0 || text.isEmpty())
                 throw ToolError (name + " does not take '" + text + "' (it takes " + texts.joinIntoString (", ") + ")");
 
-            value = (float)index / (float)(texts.size() - 1);
+            value = (float) index / (float) (texts.size() - 1);
             applied = { parameter, value, texts[index], false };
         }
     }
@@ -138,7 +138,7 @@ AppliedSetting applySetting (juce::AudioProcessor& processor, const juce::String
     {
         const auto asked = leadingNumber (text);
 
-        if (!asked.has_value())
+        if (! asked.has_value())
             throw ToolError (name + " does not take '" + text + "' (it takes a number, for example " +
                              parameter->getText (parameter->getDefaultValue(), 256) + ")");
 

@@ -25,9 +25,9 @@ struct Source
         if (reader == nullptr)
         {
             for (int channel = 0; channel < numChannels; ++channel)
-                buffer.copyFrom (channel, 0, demo, channel, (int)position, numSamples);
+                buffer.copyFrom (channel, 0, demo, channel, (int) position, numSamples);
         }
-        else if (!reader->read (&buffer, 0, numSamples, position, true, true))
+        else if (! reader->read (&buffer, 0, numSamples, position, true, true))
         {
             throw ToolError ("cannot read " + file.getFullPathName() + ": the audio data is damaged or cut short");
         }
@@ -50,7 +50,7 @@ Source openSource (const RenderOptions& options, juce::String& description)
     {
         source.reader = openAudioFile (options.input);
         source.sampleRate = source.reader->sampleRate;
-        source.numChannels = (int)source.reader->numChannels;
+        source.numChannels = (int) source.reader->numChannels;
         source.length = source.reader->lengthInSamples;
         description = options.input.getFileName();
 
@@ -59,7 +59,7 @@ Source openSource (const RenderOptions& options, juce::String& description)
                              juce::String (source.numChannels) + " channels, and the plug-in takes mono or stereo");
     }
 
-    description << ", " << juce::String ((double)source.length / source.sampleRate, 1) << " s";
+    description << ", " << juce::String ((double) source.length / source.sampleRate, 1) << " s";
     return source;
 }
 
@@ -119,12 +119,12 @@ RenderReport render (HostedPlugin& plugin, const RenderOptions& options, const R
 
     for (juce::int64 position = 0; position < total;)
     {
-        const int numSamples = (int)juce::jmin ((juce::int64)options.blockSize, total - position);
+        const int numSamples = (int) juce::jmin ((juce::int64) options.blockSize, total - position);
         buffer.setSize (source.numChannels, numSamples, false, false, true);
         buffer.clear();
 
         if (position < source.length)
-            source.read (buffer, position, (int)juce::jmin ((juce::int64)numSamples, source.length - position),
+            source.read (buffer, position, (int) juce::jmin ((juce::int64) numSamples, source.length - position),
                          options.input);
 
         instance.processBlock (buffer, midi);
@@ -134,12 +134,12 @@ RenderReport render (HostedPlugin& plugin, const RenderOptions& options, const R
         const auto firstKept = juce::jmax (position, skip);
         const auto end = position + numSamples;
         if (end > firstKept)
-            output.write (buffer, (int)(firstKept - position), (int)(end - firstKept));
+            output.write (buffer, (int) (firstKept - position), (int) (end - firstKept));
 
         position = end;
 
-        if (progress && (double)total >= longRenderSeconds * source.sampleRate)
-            progress ((double)position / (double)total);
+        if (progress && (double) total >= longRenderSeconds * source.sampleRate)
+            progress ((double) position / (double) total);
     }
 
     output.commit();
@@ -150,27 +150,27 @@ void loadState (juce::AudioPluginInstance& instance, const juce::File& file)
 {
     const auto path = file.getFullPathName();
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         throw ToolError ("cannot read " + path + ": no such file");
 
     if (file.getSize() > maxStateFileBytes)
         throw ToolError (path + " is not a saved plug-in state (far too large)");
 
     juce::MemoryBlock data;
-    if (!file.loadFileAsData (data))
+    if (! file.loadFileAsData (data))
         throw ToolError ("cannot read " + path + ": permission denied or unreadable");
 
-    if (!isHostStateBlob (data))
+    if (! isHostStateBlob (data))
         throw ToolError (path + " is not a saved plug-in state (undulor-host state save writes one)");
 
-    instance.setStateInformation (data.getData(), (int)data.getSize());
+    instance.setStateInformation (data.getData(), (int) data.getSize());
 }
 
 size_t saveState (juce::AudioPluginInstance& instance, const juce::File& file)
 {
     const auto path = file.getFullPathName();
 
-    if (!file.getParentDirectory().isDirectory())
+    if (! file.getParentDirectory().isDirectory())
         throw ToolError ("cannot write " + path + ": the folder " + file.getParentDirectory().getFullPathName() +
                          " does not exist");
 
@@ -179,8 +179,8 @@ size_t saveState (juce::AudioPluginInstance& instance, const juce::File& file)
 
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
-    if (!temporary.getFile().replaceWithData (data.getData(), data.getSize()) ||
-        !temporary.overwriteTargetFileWithTemporary())
+    if (! temporary.getFile().replaceWithData (data.getData(), data.getSize()) ||
+        ! temporary.overwriteTargetFileWithTemporary())
         throw ToolError ("cannot write " + path);
 
     return data.getSize();
@@ -197,7 +197,7 @@ void selectChannels (juce::AudioPluginInstance& instance, int numChannels)
     layout.inputBuses.getReference (0) = set;
     layout.outputBuses.getReference (0) = set;
 
-    if (!instance.setBusesLayout (layout))
+    if (! instance.setBusesLayout (layout))
         throw ToolError (instance.getName() + " does not take " + set.getDescription().toLowerCase() + " audio");
 }
 } // namespace undulor::host
