@@ -68,7 +68,8 @@ const FreeRunning freeRunningRows[] = {
 };
 // clang-format on
 
-Signal render (const FreeRunning& row, double rate, int blockSize, const undulor::EngineKernels* kernels = nullptr)
+Signal render (const FreeRunning& row, double rate, int blockSize, const undulor::EngineKernels* kernels = nullptr,
+               int numSamples = 8 * 512, float* longestPitchDelay = nullptr)
 {
     auto processor = makeProcessor (rate);
     selectFreeRunning (*processor, row.mode, row.waveform, row.rateHz, row.depth);
@@ -77,8 +78,13 @@ Signal render (const FreeRunning& row, double rate, int blockSize, const undulor
         Inspector::useKernels (*processor, *kernels);
     processor->prepareToPlay (rate, blockSize);
 
-    auto signal = noise (2, 8 * 512, 7);
-    process (*processor, signal, blockSize);
+    auto signal = noise (2, numSamples, 7);
+    process (*processor, signal, blockSize,
+             [&] (int)
+             {
+                 if (longestPitchDelay != nullptr)
+                     *longestPitchDelay = std::max (*longestPitchDelay, Inspector::pitchDelaySamples (*processor));
+             });
     return signal;
 }
 
@@ -106,10 +112,11 @@ TEST (EngineRobustness, OutputDoesNotDependOnTheHostBlockSize)
 }
 
 // At 63812.5 Hz the centre delay is 1021 samples and the 2048-slot lines leave three slots spare: a
-// chunk may then write only that far ahead of its reads. The pulse drives the delay to the far end.
+// chunk may then write only that far ahead of its reads. A narrow pulse at the cents limit drives the
+// delay close to twice the centre once per cycle (0.57 s).
 TEST (EngineRobustness, LinesWithLittleHeadroomGiveTheSameAudioInLongBlocks)
 {
-    const FreeRunning row { undulor::pitchMode, undulor::pwmWave, 1.0f, 100.0f };
+    const FreeRunning row { undulor::pitchMode, undulor::pwmWave, 1.75f, 100.0f };
     const double rate = 63812.5;
 
     UndulorProcessor probe;
@@ -117,7 +124,11 @@ TEST (EngineRobustness, LinesWithLittleHeadroomGiveTheSameAudioInLongBlocks)
     ASSERT_EQ (Inspector::delayLineLength (probe), 2048u);
     ASSERT_EQ (Inspector::pitchLatencySamples (probe), 1021);
 
-    expectSameAudio (render (row, rate, 512), render (row, rate, 1), 1.0e-6f, "long blocks against single samples");
+    float longestDelay = 0.0f;
+    const auto inLongBlocks = render (row, rate, 512, nullptr, 48000, &longestDelay);
+    EXPECT_GT (longestDelay, 1990.0f) << "the delay reaches into the lines' last slots";
+    expectSameAudio (inLongBlocks, render (row, rate, 1, nullptr, 48000), 1.0e-6f,
+                     "long blocks against single samples");
 }
 
 TEST (EngineRobustness, BaselineAndAvx2KernelsGiveTheSameAudio)
