@@ -169,7 +169,7 @@ void UndulorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
         fillRamps (count);
         engineKernels->shapes (chunk.phase.data(), chunk.level.data(), currentWaveform, currentWidth, chunk.wave.data(),
                                chunk.integral.data(), count);
-        engineKernels->targetAims (chunk, targetSettings, count);
+        engineKernels->targetDrives (chunk, targetSettings, count);
         runTargetSmoothers (count);
         renderTargets (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, count);
 

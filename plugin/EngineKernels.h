@@ -19,9 +19,10 @@ struct alignas (64) EngineChunk
     Lane phase {}, level {}, depth {}, gain {};
     std::array<Lane, 4> weight {};
 
-    // Written by the shape and target kernels.
+    // Written by the shape and target kernels. The drives are the smoothers' inputs already scaled by
+    // their coefficients (coefficient x value aimed at).
     Lane wave {}, integral {};
-    Lane volumeAim {}, phaseAim {}, panAim {}, pitchAim {};
+    Lane volumeDrive {}, phaseDrive {}, panDrive {}, pitchDrive {};
 
     // Written by the one-pole smoothers.
     Lane volumeGain {}, phaseOffset {}, panPosition {}, pitchDelay {};
@@ -39,6 +40,16 @@ struct TargetSettings
     float samplesPerCent = 0.0f;  // sample rate x LFO period x K: delay per cent and unit of integral
     float integralCentre = 0.0f;  // centre c of the waveform's cycle integral
     float maxPhaseSamples = 0.0f; // 10 ms in samples
+    float fastTake = 0.0f;        // 1 ms smoother: share of the new value per sample
+    float slowTake = 0.0f;        // 5 ms smoother
+};
+
+/** The four one-pole smoothers' states, advanced by the smoothing kernel: y <- keep x y + take x aim,
+    with keep = 1 - take exactly, so that a value at rest stays exactly where it is. */
+struct SmootherState
+{
+    float pitchDelay = 0.0f, volumeGain = 0.0f, phaseOffset = 0.0f, panPosition = 0.0f;
+    float fastKeep = 1.0f, slowKeep = 1.0f;
 };
 
 /** One pair of delay lines, as the render kernels see them. The chunk's input has already been
@@ -61,8 +72,12 @@ struct EngineKernels
     void (*shapes) (const float* phase, const float* level, int waveform, float width, float* wave, float* integral,
                     int numSamples);
 
-    /** The values the four one-pole smoothers aim at, from the chunk's wave, integral and depth. */
-    void (*targetAims) (EngineChunk& chunk, const TargetSettings& settings, int numSamples);
+    /** The drives of the four one-pole smoothers, from the chunk's wave, integral and depth. */
+    void (*targetDrives) (EngineChunk& chunk, const TargetSettings& settings, int numSamples);
+
+    /** The smoothers, sample by sample (each value depends on the one before): fills volumeGain,
+        phaseOffset, panPosition and pitchDelay. */
+    void (*smooth) (EngineChunk& chunk, SmootherState& state, int numSamples);
 
     /** Delayed reads, pan gains and the mode crossfade, from inLeft/inRight into outLeft/outRight. */
     void (*renderStereo) (EngineChunk& chunk, const DelayLines& lines, int numSamples);

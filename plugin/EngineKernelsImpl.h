@@ -11,6 +11,10 @@
 
 #include <cstdint>
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
 namespace
 {
 // Single-precision constants of the waveforms and the pan law.
@@ -151,13 +155,14 @@ struct KernelsFor
         }
     }
 
-    static void targetAims (undulor::EngineChunk& chunk, const undulor::TargetSettings& settings, int numSamples)
+    static void targetDrives (undulor::EngineChunk& chunk, const undulor::TargetSettings& settings, int numSamples)
     {
         const int end = vectorEnd (numSamples);
         const Floats one (1.0f), half (0.5f), hundred (100.0f);
         const Floats maxCents (settings.maxCents), centre (settings.pitchCentre), maxDelay (settings.pitchMaxDelay);
         const Floats samplesPerCent (settings.samplesPerCent), integralCentre (settings.integralCentre);
         const Floats maxPhase (settings.maxPhaseSamples);
+        const Floats fast (settings.fastTake), slow (settings.slowTake);
 
         for (int i = 0; i < end; i += width)
         {
@@ -169,25 +174,120 @@ struct KernelsFor
             auto delay = centre - samplesPerCent * cents * (load (chunk.integral.data() + i) - integralCentre);
             delay = xsimd::min (delay, maxDelay);
             delay = xsimd::select (delay < one, one, delay);
-            store (chunk.pitchAim.data() + i, delay);
+            store (chunk.pitchDrive.data() + i, slow * delay);
 
             const auto unipolar = half * wave + half;
-            store (chunk.volumeAim.data() + i, one - depth * (one - unipolar));
-            store (chunk.phaseAim.data() + i, depth * maxPhase * wave);
-            store (chunk.panAim.data() + i, depth * wave);
+            store (chunk.volumeDrive.data() + i, fast * (one - depth * (one - unipolar)));
+            store (chunk.phaseDrive.data() + i, slow * (depth * maxPhase * wave));
+            store (chunk.panDrive.data() + i, fast * (depth * wave));
         }
     }
 
-    // Linear interpolation between the two slots around `position` (a slot index, fractional, possibly
-    // negative: it wraps through the mask).
-    static Floats readDelayed (const float* line, const Ints& mask, const Floats& position) noexcept
+    // keep x value + drive, rounded once where the instruction set fuses it.
+    static float onePole (float keep, float value, float drive) noexcept
+    {
+#ifdef __FMA__
+        return __builtin_fmaf (keep, value, drive);
+#else
+        return keep * value + drive;
+#endif
+    }
+
+    static void smooth (undulor::EngineChunk& chunk, undulor::SmootherState& state, int numSamples)
+    {
+        float pitch = state.pitchDelay, volume = state.volumeGain, offset = state.phaseOffset, pan = state.panPosition;
+        const float fastKeep = state.fastKeep, slowKeep = state.slowKeep;
+
+        for (size_t i = 0; i < (size_t)numSamples; ++i)
+        {
+            pitch = onePole (slowKeep, pitch, chunk.pitchDrive[i]);
+            volume = onePole (fastKeep, volume, chunk.volumeDrive[i]);
+            offset = onePole (slowKeep, offset, chunk.phaseDrive[i]);
+            pan = onePole (fastKeep, pan, chunk.panDrive[i]);
+
+            chunk.pitchDelay[i] = pitch;
+            chunk.volumeGain[i] = volume;
+            chunk.phaseOffset[i] = offset;
+            chunk.panPosition[i] = pan;
+        }
+
+        state.pitchDelay = pitch;
+        state.volumeGain = volume;
+        state.phaseOffset = offset;
+        state.panPosition = pan;
+    }
+
+    // Lane-by-lane loads: xsimd 8.1 sends batch::gather of floats to a slower generic fallback even
+    // where AVX2 has an instruction for it, so AVX2 asks for its kernel directly.
+    static Floats gather (const float* source, const Ints& index) noexcept
+    {
+#ifdef __AVX2__
+        return xsimd::kernel::gather<Arch> (source, index, Arch {});
+#else
+        alignas (64) std::int32_t slots[Floats::size];
+        alignas (64) float values[Floats::size];
+        index.store_aligned (slots);
+        for (size_t lane = 0; lane < Floats::size; ++lane)
+            values[lane] = source[slots[lane]];
+        return Floats::load_aligned (values);
+#endif
+    }
+
+    // Where a vector of reads falls in a line: the slot below each position (masked into the line) and
+    // the fraction towards the next slot.
+    struct Taps
+    {
+        Ints index;
+        Floats fraction;
+    };
+
+    static Taps locate (const Ints& mask, const Floats& position) noexcept
     {
         const auto whole = xsimd::floor (position);
-        const auto fraction = position - whole;
-        const auto index = xsimd::to_int (whole);
-        const auto earlier = Floats::gather (line, index & mask);
-        const auto later = Floats::gather (line, (index + Ints (1)) & mask);
+        return { xsimd::to_int (whole) & mask, position - whole };
+    }
+
+    static Floats interpolate (const Floats& earlier, const Floats& later, const Floats& fraction) noexcept
+    {
         return earlier + fraction * (later - earlier);
+    }
+
+    // Linear interpolation between the two slots around each located position, for each of the lines
+    // (the Pitch target reads both lines at the same delay).
+    template <size_t numLines>
+    static void readDelayed (const float* const (&lines)[numLines], const Ints& mask, const Taps& taps,
+                             Floats (&results)[numLines]) noexcept
+    {
+#ifdef __AVX2__
+        // While a delay moves slowly, neighbouring samples read a slot apart: when every slot and the one
+        // after it lie within 16 slots from two below the first lane's, two contiguous loads and lane
+        // permutes replace the gathers.
+        const int base = _mm256_cvtsi256_si32 (taps.index) - 2;
+        const Ints offsets = taps.index - Ints (base);
+        const int length = _mm256_cvtsi256_si32 (mask) + 1;
+
+        if (base >= 0 && base + 16 <= length && xsimd::all ((offsets >= Ints (0)) & (offsets < Ints (15))))
+        {
+            const __m256i earlierOffsets = offsets, laterOffsets = offsets + Ints (1);
+            const __m256 earlierHigh = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (earlierOffsets, _mm256_set1_epi32 (7)));
+            const __m256 laterHigh = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (laterOffsets, _mm256_set1_epi32 (7)));
+
+            for (size_t line = 0; line < numLines; ++line)
+            {
+                const __m256 low = _mm256_loadu_ps (lines[line] + base);
+                const __m256 high = _mm256_loadu_ps (lines[line] + base + 8);
+                const Floats earlier = _mm256_blendv_ps (_mm256_permutevar8x32_ps (low, earlierOffsets),
+                                                         _mm256_permutevar8x32_ps (high, earlierOffsets), earlierHigh);
+                const Floats later = _mm256_blendv_ps (_mm256_permutevar8x32_ps (low, laterOffsets),
+                                                       _mm256_permutevar8x32_ps (high, laterOffsets), laterHigh);
+                results[line] = interpolate (earlier, later, taps.fraction);
+            }
+            return;
+        }
+#endif
+        const auto next = (taps.index + Ints (1)) & mask;
+        for (size_t line = 0; line < numLines; ++line)
+            results[line] = interpolate (gather (lines[line], taps.index), gather (lines[line], next), taps.fraction);
     }
 
     static Ints laneOffsets() noexcept
@@ -211,10 +311,13 @@ struct KernelsFor
             const auto pitchDelay = load (chunk.pitchDelay.data() + i);
 
             // A positive Phase offset delays the right channel, a negative one the left.
-            const auto phaseLeft = readDelayed (lines.left, mask, slot - xsimd::max (-offset, zero));
-            const auto phaseRight = readDelayed (lines.right, mask, slot - xsimd::max (offset, zero));
-            const auto pitchLeft = readDelayed (lines.left, mask, slot - pitchDelay);
-            const auto pitchRight = readDelayed (lines.right, mask, slot - pitchDelay);
+            const float* const left[1] = { lines.left };
+            const float* const right[1] = { lines.right };
+            const float* const both[2] = { lines.left, lines.right };
+            Floats phaseLeft[1], phaseRight[1], pitch[2];
+            readDelayed (left, mask, locate (mask, slot - xsimd::max (-offset, zero)), phaseLeft);
+            readDelayed (right, mask, locate (mask, slot - xsimd::max (offset, zero)), phaseRight);
+            readDelayed (both, mask, locate (mask, slot - pitchDelay), pitch);
 
             // The channel opposite the LFO's side is lowered.
             const auto position = load (chunk.panPosition.data() + i);
@@ -226,12 +329,12 @@ struct KernelsFor
             const auto w0 = load (chunk.weight[0].data() + i), w1 = load (chunk.weight[1].data() + i);
             const auto w2 = load (chunk.weight[2].data() + i), w3 = load (chunk.weight[3].data() + i);
             const auto gain = load (chunk.gain.data() + i);
-            const auto left = load (chunk.inLeft.data() + i), right = load (chunk.inRight.data() + i);
+            const auto inLeft = load (chunk.inLeft.data() + i), inRight = load (chunk.inRight.data() + i);
 
             store (chunk.outLeft.data() + i,
-                   gain * (w0 * volume * left + w1 * phaseLeft + w2 * pitchLeft + w3 * panLeft * left));
+                   gain * (w0 * volume * inLeft + w1 * phaseLeft[0] + w2 * pitch[0] + w3 * panLeft * inLeft));
             store (chunk.outRight.data() + i,
-                   gain * (w0 * volume * right + w1 * phaseRight + w2 * pitchRight + w3 * panRight * right));
+                   gain * (w0 * volume * inRight + w1 * phaseRight[0] + w2 * pitch[1] + w3 * panRight * inRight));
         }
     }
 
@@ -243,7 +346,9 @@ struct KernelsFor
         for (int i = 0; i < end; i += width)
         {
             const auto slot = xsimd::to_float ((Ints (lines.writeIndex + i) + lanes) & mask);
-            const auto pitch = readDelayed (lines.left, mask, slot - load (chunk.pitchDelay.data() + i));
+            const float* const left[1] = { lines.left };
+            Floats pitch[1];
+            readDelayed (left, mask, locate (mask, slot - load (chunk.pitchDelay.data() + i)), pitch);
 
             const auto volume = load (chunk.volumeGain.data() + i);
             const auto w0 = load (chunk.weight[0].data() + i), w1 = load (chunk.weight[1].data() + i);
@@ -252,13 +357,13 @@ struct KernelsFor
             const auto input = load (chunk.inLeft.data() + i);
 
             // Phase and Pan have nothing to move on one channel: they pass the input.
-            store (chunk.outLeft.data() + i, gain * (w0 * volume * input + w1 * input + w2 * pitch + w3 * input));
+            store (chunk.outLeft.data() + i, gain * (w0 * volume * input + w1 * input + w2 * pitch[0] + w3 * input));
         }
     }
 
     static constexpr undulor::EngineKernels table() noexcept
     {
-        return { Arch::name(), &shapes, &targetAims, &renderStereo, &renderMono };
+        return { Arch::name(), &shapes, &targetDrives, &smooth, &renderStereo, &renderMono };
     }
 };
 } // namespace

@@ -100,31 +100,28 @@ void UndulorProcessor::beginTargetsBlock() noexcept
     targetSettings.integralCentre = range.centre;
     targetSettings.maxPhaseSamples = maxPhaseSamples;
 
+    // The one-pole y += k (x - y) as keep x y + take x x: keep = 1 - k rounded, take = 1 - keep exactly
+    // (within 2^-25 of k), so that keep + take is exactly 1 and a value at rest does not drift.
+    targetSettings.fastTake = 1.0f - (1.0f - coeff1ms);
+    targetSettings.slowTake = 1.0f - (1.0f - coeff5ms);
+
     pitchDelayAtBlockStart = pitchDelaySamples;
 }
 
 void UndulorProcessor::runTargetSmoothers (int numSamples) noexcept
 {
-    float pitch = pitchDelaySamples, volume = volumeGain, offset = phaseOffset, pan = panPosition;
-    const float fast = coeff1ms, slow = coeff5ms;
+    undulor::SmootherState state { pitchDelaySamples,
+                                   volumeGain,
+                                   phaseOffset,
+                                   panPosition,
+                                   1.0f - targetSettings.fastTake,
+                                   1.0f - targetSettings.slowTake };
+    engineKernels->smooth (chunk, state, numSamples);
 
-    for (size_t i = 0; i < (size_t)numSamples; ++i)
-    {
-        pitch += slow * (chunk.pitchAim[i] - pitch);
-        volume += fast * (chunk.volumeAim[i] - volume);
-        offset += slow * (chunk.phaseAim[i] - offset);
-        pan += fast * (chunk.panAim[i] - pan);
-
-        chunk.pitchDelay[i] = pitch;
-        chunk.volumeGain[i] = volume;
-        chunk.phaseOffset[i] = offset;
-        chunk.panPosition[i] = pan;
-    }
-
-    pitchDelaySamples = pitch;
-    volumeGain = volume;
-    phaseOffset = offset;
-    panPosition = pan;
+    pitchDelaySamples = state.pitchDelay;
+    volumeGain = state.volumeGain;
+    phaseOffset = state.phaseOffset;
+    panPosition = state.panPosition;
 }
 
 void UndulorProcessor::renderTargets (float* left, float* right, int numSamples) noexcept

@@ -5,6 +5,7 @@
 #include "plugin/EngineKernels.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -147,50 +148,94 @@ TEST_P (ShapeKernel, ValuesAtChosenPhases)
     }
 }
 
-// The pan law's cosine and the delayed reads through the render kernel: with the delays and pan
-// position set directly, the output is the interpolated line times the pan gain.
-TEST_P (ShapeKernel, RenderReadsInterpolatedDelaysAndPanCosine)
+// The delayed reads through the render kernel, with the delays set directly: each output is the line
+// interpolated between the slots around (write slot - delay), wrapping through the mask. The delay
+// patterns cover slowly moving delays, jumps between far-apart delays, reads across the line's wrap and
+// a delay of 0.
+TEST_P (ShapeKernel, RenderReadsInterpolatedDelays)
 {
     const auto& kernels = *GetParam();
     constexpr int length = 256;
     std::vector<float> left (length), right (length);
-    for (int i = 0; i < length; ++i)
+    juce::Random random (5);
+    for (size_t i = 0; i < (size_t)length; ++i)
     {
-        left[(size_t)i] = (float)i;
-        right[(size_t)i] = (float)(1000 + i);
+        left[i] = random.nextFloat() - 0.5f;
+        right[i] = random.nextFloat() - 0.5f;
     }
 
+    const auto interpolated = [&] (const std::vector<float>& line, double position)
+    {
+        const double whole = std::floor (position);
+        const auto slot = (size_t)((long)whole & (length - 1)), next = (slot + 1) & (length - 1);
+        return line[slot] + (position - whole) * (line[next] - line[slot]);
+    };
+
+    struct Pattern
+    {
+        const char* name;
+        int writeIndex;
+        std::function<float (size_t)> delay;
+    };
+
+    const Pattern patterns[] = {
+        { "slow ramp", 200, [] (size_t i) { return 10.25f + 0.03f * (float)i; } },
+        { "jumps", 100, [] (size_t i) { return i % 2 == 0 ? 3.5f : 90.75f; } },
+        { "across the wrap", 5, [] (size_t i) { return 20.4f - 0.01f * (float)i; } },
+        { "zero", 40, [] (size_t) { return 0.0f; } },
+    };
+
+    for (const auto& pattern : patterns)
+    {
+        for (const float phaseSign : { 1.0f, -1.0f })
+        {
+            undulor::EngineChunk chunk;
+            for (size_t i = 0; i < (size_t)lanes; ++i)
+            {
+                chunk.pitchDelay[i] = pattern.delay (i);
+                chunk.phaseOffset[i] = phaseSign * pattern.delay (i);
+                chunk.gain[i] = chunk.volumeGain[i] = 1.0f;
+            }
+
+            const undulor::DelayLines lines { left.data(), right.data(), length - 1, pattern.writeIndex };
+
+            for (const int target : { undulor::phaseMode, undulor::pitchMode })
+            {
+                for (auto& weight : chunk.weight)
+                    weight.fill (0.0f);
+                chunk.weight[(size_t)target].fill (1.0f);
+                kernels.renderStereo (chunk, lines, lanes);
+
+                for (size_t i = 0; i < (size_t)lanes; ++i)
+                {
+                    const double slot = pattern.writeIndex + (double)i, delay = pattern.delay (i);
+                    // Phase: a positive offset delays the right channel, a negative one the left.
+                    const double leftDelay = target == undulor::pitchMode || phaseSign < 0 ? delay : 0.0;
+                    const double rightDelay = target == undulor::pitchMode || phaseSign > 0 ? delay : 0.0;
+                    ASSERT_NEAR (chunk.outLeft[i], interpolated (left, slot - leftDelay), 1.0e-4)
+                        << pattern.name << ", mode " << target << ", sample " << i;
+                    ASSERT_NEAR (chunk.outRight[i], interpolated (right, slot - rightDelay), 1.0e-4)
+                        << pattern.name << ", mode " << target << ", sample " << i;
+                }
+            }
+        }
+    }
+}
+
+// The pan law through the render kernel, on a constant input: the gains themselves.
+TEST_P (ShapeKernel, RenderAppliesThePanCosine)
+{
+    std::vector<float> line (256, 1.0f);
     undulor::EngineChunk chunk;
-    const int writeIndex = 200;
     for (size_t i = 0; i < (size_t)lanes; ++i)
     {
-        const float position = -1.0f + 2.0f * (float)i / (float)(lanes - 1);
-        chunk.panPosition[i] = position;
-        chunk.phaseOffset[i] = 0.0f;
-        chunk.pitchDelay[i] = 10.25f + (float)i * 0.5f;
-        chunk.gain[i] = 1.0f;
-        chunk.volumeGain[i] = 1.0f;
+        chunk.panPosition[i] = -1.0f + 2.0f * (float)i / (float)(lanes - 1);
+        chunk.gain[i] = chunk.volumeGain[i] = 1.0f;
         chunk.inLeft[i] = chunk.inRight[i] = 1.0f;
     }
-
-    const undulor::DelayLines lines { left.data(), right.data(), length - 1, writeIndex };
-
-    // Pitch alone: slot (writeIndex + i) minus the delay, read between neighbours of a ramp.
-    for (auto& weight : chunk.weight)
-        weight.fill (0.0f);
-    chunk.weight[2].fill (1.0f);
-    kernels.renderStereo (chunk, lines, lanes);
-    for (size_t i = 0; i < (size_t)lanes; ++i)
-    {
-        const double position = writeIndex + (double)i - chunk.pitchDelay[i];
-        EXPECT_NEAR (chunk.outLeft[i], position, 1.0e-3) << i;
-        EXPECT_NEAR (chunk.outRight[i], 1000.0 + position, 1.0e-3) << i;
-    }
-
-    // Pan alone, on a constant input: the gains themselves.
-    chunk.weight[2].fill (0.0f);
     chunk.weight[3].fill (1.0f);
-    kernels.renderStereo (chunk, lines, lanes);
+
+    GetParam()->renderStereo (chunk, { line.data(), line.data(), 255, 0 }, lanes);
     for (size_t i = 0; i < (size_t)lanes; ++i)
     {
         const double lowered = std::cos (chunk.panPosition[i] * 3.14159265358979323846 / 2.0);
