@@ -150,8 +150,8 @@ TEST_P (ShapeKernel, ValuesAtChosenPhases)
 
 // The delayed reads through the render kernel, with the delays set directly: each output is the line
 // interpolated between the slots around (write slot - delay), wrapping through the mask. The delay
-// patterns cover slowly moving delays, jumps between far-apart delays, reads across the line's wrap and
-// a delay of 0.
+// patterns cover slowly moving delays, jumps between far-apart delays, reads that move almost two slots
+// per sample, reads across the line's wrap and a delay of 0.
 TEST_P (ShapeKernel, RenderReadsInterpolatedDelays)
 {
     const auto& kernels = *GetParam();
@@ -181,6 +181,7 @@ TEST_P (ShapeKernel, RenderReadsInterpolatedDelays)
     const Pattern patterns[] = {
         { "slow ramp", 200, [] (size_t i) { return 10.25f + 0.03f * (float)i; } },
         { "jumps", 100, [] (size_t i) { return i % 2 == 0 ? 3.5f : 90.75f; } },
+        { "reads racing ahead", 150, [] (size_t i) { return 100.5f - 0.9f * (float)i; } },
         { "across the wrap", 5, [] (size_t i) { return 20.4f - 0.01f * (float)i; } },
         { "zero", 40, [] (size_t) { return 0.0f; } },
     };
