@@ -100,8 +100,9 @@ void UndulorProcessor::beginTargetsBlock() noexcept
     targetSettings.integralCentre = range.centre;
     targetSettings.maxPhaseSamples = maxPhaseSamples;
 
-    // The one-pole y += k (x - y) as keep x y + take x x: keep = 1 - k rounded, take = 1 - keep exactly
-    // (within 2^-25 of k), so that keep + take is exactly 1 and a value at rest does not drift.
+    // The one-pole y += k (x - y) as keep x y + take x x, with keep = 1 - k rounded and take = 1 - keep
+    // (within 2^-25 of k). Whenever keep >= 0.5 (a time constant above 1.5 samples) take is exact and
+    // keep + take is exactly 1, so a value at rest does not drift.
     targetSettings.fastTake = 1.0f - (1.0f - coeff1ms);
     targetSettings.slowTake = 1.0f - (1.0f - coeff5ms);
 
