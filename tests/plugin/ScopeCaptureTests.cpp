@@ -1,6 +1,8 @@
 // The audio thread's side of the scope capture: what it writes into the rings, and when.
 #include "EngineTestSupport.h"
 
+#include <thread>
+
 namespace
 {
 using namespace enginetest;
@@ -201,5 +203,62 @@ TEST (ScopeCapture, RingsOutliveCaptureAndAreCreatedOnce)
     processor->startScopeCapture();
     EXPECT_EQ (processor->liveScopeBuffers.load(), rings);
     EXPECT_EQ (Inspector::scopeBuffers (*processor), rings);
+}
+// One audio thread processes paced blocks while this thread switches the capture off and on and reads
+// what was published: every unbroken stretch of the ring holds consecutive samples. Run under
+// ThreadSanitizer, this checks the hand-over of the counts and the rings.
+TEST (ScopeCapture, ReaderSeesConsecutiveSamplesWhileTheAudioThreadWrites)
+{
+    auto processor = transparentProcessor (48000.0);
+    processor->startScopeCapture();
+    const auto* rings = processor->liveScopeBuffers.load (std::memory_order_acquire);
+    constexpr int blockSize = 480, numBlocks = 300;
+    constexpr float step = 1.0f / 65536.0f; // each sample carries its index, modulo 2^16
+
+    std::atomic<bool> done { false };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            std::uint32_t index = 0;
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                for (int i = 0; i < blockSize; ++i, ++index)
+                    for (int channel = 0; channel < 2; ++channel)
+                        buffer.setSample (channel, i, (float)(index & 0xFFFFu) * step);
+                processor->processBlock (buffer, midi);
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            done = true;
+        });
+
+    int checkedWindows = 0, toggles = 0;
+    while (!done)
+    {
+        if (++toggles % 50 == 0)
+            processor->stopScopeCapture();
+        else if (toggles % 50 == 25)
+            processor->startScopeCapture();
+
+        const auto written = processor->scopeFullWritePos.load (std::memory_order_acquire);
+        const auto restart =
+            std::max<std::uint64_t> (processor->scopeFullRestartPos.load (std::memory_order_acquire), 1);
+        if (written > restart + 1)
+        {
+            const auto first = std::max (restart, written - std::min<std::uint64_t> (written - restart, 2048));
+            for (auto k = first + 1; k < written; ++k)
+            {
+                const float previous = rings->input[(size_t)((k - 1) & Rings::fullMask)];
+                const float current = rings->input[(size_t)(k & Rings::fullMask)];
+                const float expected = previous + step >= 1.0f ? 0.0f : previous + step;
+                ASSERT_EQ (current, expected) << "count " << k;
+            }
+            ++checkedWindows;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+    audio.join();
+    EXPECT_GT (checkedWindows, 20);
 }
 } // namespace
