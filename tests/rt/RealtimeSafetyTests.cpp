@@ -14,7 +14,7 @@ namespace
 void setParam (UndulorProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.apvts.getParameter (id);
-    ASSERT_NE (parameter, nullptr);
+    ASSERT_NE (parameter, nullptr) << id;
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -70,20 +70,24 @@ TEST (RealtimeCounters, IgnoreOtherThreads)
     EXPECT_EQ (region.counts().frees, 0);
 }
 
-class ProcessBlock : public ::testing::TestWithParam<int> // channels
+// What processBlock did, summed over blocks of every mode, waveform and sync setting, each combination
+// ending with a mode change, with capture off and then on, in blocks of 1, 64, 441 and 4096 samples.
+struct Sweep
 {
+    rtcount::Counts counts;
+    long blocks = 0;
 };
 
-TEST_P (ProcessBlock, NeverAllocatesFreesOrLocks)
+Sweep sweepEverySetting (int numChannels)
 {
-    const int numChannels = GetParam();
+    Sweep sweep;
     UndulorProcessor processor;
     if (numChannels == 1)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::mono());
         layout.outputBuses.add (juce::AudioChannelSet::mono());
-        ASSERT_TRUE (processor.setBusesLayout (layout));
+        EXPECT_TRUE (processor.setBusesLayout (layout));
     }
     processor.prepareToPlay (48000.0, 4096);
 
@@ -91,8 +95,6 @@ TEST_P (ProcessBlock, NeverAllocatesFreesOrLocks)
     juce::AudioBuffer<float> storage (numChannels, 4096);
     juce::MidiBuffer midi;
     juce::Random random (3);
-
-    long allocations = 0, frees = 0, locks = 0, blocks = 0;
 
     for (const bool capture : { false, true })
     {
@@ -131,23 +133,40 @@ TEST_P (ProcessBlock, NeverAllocatesFreesOrLocks)
                         rtcount::Region region;
                         processor.processBlock (buffer, midi);
                         const auto counts = region.counts();
-                        allocations += counts.allocations;
-                        frees += counts.frees;
-                        locks += counts.locks;
-                        ++blocks;
+                        sweep.counts.allocations += counts.allocations;
+                        sweep.counts.frees += counts.frees;
+                        sweep.counts.locks += counts.locks;
+                        ++sweep.blocks;
                     }
                 }
             }
         }
     }
 
-    EXPECT_EQ (blocks, 2 * 4 * 6 * 2 * 4);
-    EXPECT_EQ (allocations, 0);
-    EXPECT_EQ (frees, 0);
+    return sweep;
+}
+
+class ProcessBlock : public ::testing::TestWithParam<int> // channels
+{
+};
+
+TEST_P (ProcessBlock, NeverAllocatesOrFrees)
+{
+    const auto sweep = sweepEverySetting (GetParam());
+    EXPECT_EQ (sweep.blocks, 2 * 4 * 6 * 2 * 4);
+    EXPECT_EQ (sweep.counts.allocations, 0);
+    EXPECT_EQ (sweep.counts.frees, 0);
+}
+
+TEST_P (ProcessBlock, NeverLocksAMutex)
+{
     if (!rtcount::countsLocks())
-        GTEST_SKIP() << "allocations counted through the sanitizer's hooks; mutex locks are counted only in "
-                        "the build without sanitizers, whose pthread_mutex_lock the test replaces";
-    EXPECT_EQ (locks, 0);
+        GTEST_SKIP() << "mutex locks are counted only in the build without sanitizers, whose "
+                        "pthread_mutex_lock the test replaces; the sanitizers intercept it themselves";
+
+    const auto sweep = sweepEverySetting (GetParam());
+    EXPECT_EQ (sweep.blocks, 2 * 4 * 6 * 2 * 4);
+    EXPECT_EQ (sweep.counts.locks, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (MonoAndStereo, ProcessBlock, ::testing::Values (1, 2),
