@@ -51,7 +51,7 @@ struct NoiseSource
 
 void reference (benchmark::State& state)
 {
-    const int blockSize = (int)state.range (0);
+    const int blockSize = (int) state.range (0);
     NoiseSource source;
     juce::AudioBuffer<float> block (2, blockSize);
     float gain = 0.7f;
@@ -70,15 +70,15 @@ void reference (benchmark::State& state)
         gain = 1.4f - gain; // keeps the loop from being folded across iterations
     }
 
-    state.counters["frames"] = (double)blockSize;
+    state.counters["frames"] = (double) blockSize;
 }
 
 void engine (benchmark::State& state, int mode, bool baselineKernels, bool capture)
 {
-    const int blockSize = (int)state.range (0);
+    const int blockSize = (int) state.range (0);
     auto processor = std::make_unique<UndulorProcessor>();
     auto* target = processor->apvts.getParameter ("target");
-    target->setValueNotifyingHost (target->convertTo0to1 ((float)mode));
+    target->setValueNotifyingHost (target->convertTo0to1 ((float) mode));
     processor->prepareToPlay (sampleRate, blockSize);
     if (capture)
         processor->startScopeCapture();
@@ -99,7 +99,7 @@ void engine (benchmark::State& state, int mode, bool baselineKernels, bool captu
         benchmark::ClobberMemory();
     }
 
-    state.counters["frames"] = (double)blockSize;
+    state.counters["frames"] = (double) blockSize;
 }
 
 // Collects each case's time per frame while printing the usual table, then prints the summary.
@@ -115,7 +115,7 @@ public:
             if (run.error_occurred || frames == run.counters.end() || run.run_type != Run::RT_Iteration)
                 continue;
             results.push_back (
-                { run.benchmark_name(), run.GetAdjustedCPUTime() / frames->second.value, (int)frames->second.value });
+                { run.benchmark_name(), run.GetAdjustedCPUTime() / frames->second.value, (int) frames->second.value });
         }
     }
 
@@ -156,14 +156,14 @@ int main (int argc, char** argv)
 
         for (int mode = 0; mode < undulor::numModes; ++mode)
         {
-            benchmark::RegisterBenchmark (undulor::modeNames[(size_t)mode], engine, mode, false, false)
+            benchmark::RegisterBenchmark (undulor::modeNames[(size_t) mode], engine, mode, false, false)
                 ->Arg (blockSize);
         }
 
         // For information: the Pitch mode with the scope capturing, and on the baseline kernels.
-        benchmark::RegisterBenchmark ("Pitch with capture", engine, (int)undulor::pitchMode, false, true)
+        benchmark::RegisterBenchmark ("Pitch with capture", engine, (int) undulor::pitchMode, false, true)
             ->Arg (blockSize);
-        benchmark::RegisterBenchmark ("Pitch on SSE2 kernels", engine, (int)undulor::pitchMode, true, false)
+        benchmark::RegisterBenchmark ("Pitch on SSE2 kernels", engine, (int) undulor::pitchMode, true, false)
             ->Arg (blockSize);
     }
 

@@ -35,6 +35,14 @@ function(undulor_add_own_sources target)
     endforeach()
 endfunction()
 
+# Shared modules never carry a sanitizer runtime (the executable that loads them does), so they must be
+# allowed to leave its symbols undefined.
+function(undulor_allow_sanitizer_runtime_symbols target)
+    if(NOT UNDULOR_SANITIZER STREQUAL "")
+        target_link_options(${target} PRIVATE -Wl,-z,undefs)
+    endif()
+endfunction()
+
 function(undulor_apply_sanitizer target)
     if(UNDULOR_SANITIZER STREQUAL "address")
         target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer

@@ -23,7 +23,7 @@ bool approximatelyEqual (float a, float b) noexcept
 
 void setRampTarget (LinearRamp& ramp, float target) noexcept
 {
-    if (!approximatelyEqual (target, ramp.getTargetValue()))
+    if (! approximatelyEqual (target, ramp.getTargetValue()))
         ramp.setTargetValue (target);
 }
 
@@ -36,7 +36,7 @@ void resetRamp (LinearRamp& ramp, int rampLength, float value) noexcept
 // One ramp's values for the chunk; a settled ramp is a constant.
 void fillRamp (LinearRamp& ramp, float* destination, int numSamples) noexcept
 {
-    if (!ramp.isSmoothing())
+    if (! ramp.isSmoothing())
     {
         std::fill (destination, destination + numSamples, ramp.getTargetValue());
         return;
@@ -50,7 +50,7 @@ void fillRamp (LinearRamp& ramp, float* destination, int numSamples) noexcept
 // and phase increments stay sane. A rate that is not a number leaves the default of 48 kHz.
 double usableSampleRate (double rate) noexcept
 {
-    if (!std::isfinite (rate) || rate <= 0.0)
+    if (! std::isfinite (rate) || rate <= 0.0)
         return 48000.0;
 
     return std::clamp (rate, 1.0, 4.0e6);
@@ -61,7 +61,7 @@ int UndulorProcessor::choiceIndex (float rawValue) noexcept
 {
     // Truncated toward zero as the design of the choice parameters says; a value no choice can hold
     // (not a number, or far out of range) maps to an index no table has.
-    return rawValue > -1.0e6f && rawValue < 1.0e6f ? (int)rawValue : -1;
+    return rawValue > -1.0e6f && rawValue < 1.0e6f ? (int) rawValue : -1;
 }
 
 int UndulorProcessor::selectedMode() const noexcept
@@ -79,18 +79,18 @@ void UndulorProcessor::prepareToPlay (double newSampleRate, int)
     lastCycle = 0;
     randomLevel = 1.0f;
 
-    const int rampLength = (int)std::floor (rate * rampSeconds);
+    const int rampLength = (int) std::floor (rate * rampSeconds);
     const int mode = selectedMode();
-    resetRamp (depthSmoothed, rampLength, modeParams[(size_t)mode].depth->load (std::memory_order_acquire) * 0.01f);
+    resetRamp (depthSmoothed, rampLength, modeParams[(size_t) mode].depth->load (std::memory_order_acquire) * 0.01f);
     resetRamp (gainSmoothed, rampLength, undulor::decibelsToGain (outputParam->load (std::memory_order_acquire)));
 
-    coeff1ms = (float)(1.0 - std::exp (-1.0 / (rate * 0.001)));
+    coeff1ms = (float) (1.0 - std::exp (-1.0 / (rate * 0.001)));
     volumeGain = 1.0f;
 
     prepareTargets (rate);
 
     for (size_t k = 0; k < modeWeights.size(); ++k)
-        resetRamp (modeWeights[k], rampLength, (int)k == mode ? 1.0f : 0.0f);
+        resetRamp (modeWeights[k], rampLength, (int) k == mode ? 1.0f : 0.0f);
 
     // The Pitch centre delay is the latency while Pitch is selected; the timer follows later changes.
     const int latency = mode == undulor::pitchMode ? pitchLatencySamples.load (std::memory_order_acquire) : 0;
@@ -102,7 +102,7 @@ void UndulorProcessor::prepareToPlay (double newSampleRate, int)
 
 void UndulorProcessor::readModeSettings (int mode) noexcept
 {
-    const auto& params = modeParams[(size_t)mode];
+    const auto& params = modeParams[(size_t) mode];
 
     int waveform = choiceIndex (params.waveform->load (std::memory_order_acquire));
     // The editor offers no saws or pulse in Phase mode; a saved or automated value plays as Sine.
@@ -143,10 +143,10 @@ void UndulorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     hostBpm.store (transport.bpm, std::memory_order_relaxed);
     updateLfoRate (mode, transport);
 
-    setRampTarget (depthSmoothed, modeParams[(size_t)mode].depth->load (std::memory_order_acquire) * 0.01f);
+    setRampTarget (depthSmoothed, modeParams[(size_t) mode].depth->load (std::memory_order_acquire) * 0.01f);
     setRampTarget (gainSmoothed, undulor::decibelsToGain (outputParam->load (std::memory_order_acquire)));
     for (size_t k = 0; k < modeWeights.size(); ++k)
-        setRampTarget (modeWeights[k], (int)k == mode ? 1.0f : 0.0f);
+        setRampTarget (modeWeights[k], (int) k == mode ? 1.0f : 0.0f);
 
     scopeLatencySamples.store (mode == undulor::pitchMode ? pitchLatencySamples.load (std::memory_order_relaxed) : 0,
                                std::memory_order_relaxed);

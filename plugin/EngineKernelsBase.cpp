@@ -3,9 +3,9 @@
 #include "EngineKernelsImpl.h"
 #include "Parameters.h"
 
-static_assert ((int)sineShape == undulor::sineWave && (int)triangleShape == undulor::triangleWave &&
-                   (int)sawUpShape == undulor::sawUpWave && (int)sawDownShape == undulor::sawDownWave &&
-                   (int)pwmShape == undulor::pwmWave && (int)randomShape == undulor::randomWave,
+static_assert ((int) sineShape == undulor::sineWave && (int) triangleShape == undulor::triangleWave &&
+                   (int) sawUpShape == undulor::sawUpWave && (int) sawDownShape == undulor::sawDownWave &&
+                   (int) pwmShape == undulor::pwmWave && (int) randomShape == undulor::randomWave,
                "the kernels' waveform indices follow the parameters");
 
 namespace undulor

@@ -51,7 +51,7 @@ struct KernelsFor
 {
     using Floats = xsimd::batch<float, Arch>;
     using Ints = xsimd::batch<std::int32_t, Arch>;
-    static constexpr int width = (int)Floats::size;
+    static constexpr int width = (int) Floats::size;
 
     static_assert (undulor::engineChunkLength % width == 0, "chunks hold whole vectors");
 
@@ -198,7 +198,7 @@ struct KernelsFor
         float pitch = state.pitchDelay, volume = state.volumeGain, offset = state.phaseOffset, pan = state.panPosition;
         const float fastKeep = state.fastKeep, slowKeep = state.slowKeep;
 
-        for (size_t i = 0; i < (size_t)numSamples; ++i)
+        for (size_t i = 0; i < (size_t) numSamples; ++i)
         {
             pitch = onePole (slowKeep, pitch, chunk.pitchDrive[i]);
             volume = onePole (fastKeep, volume, chunk.volumeDrive[i]);
@@ -294,7 +294,7 @@ struct KernelsFor
     {
         alignas (64) std::int32_t offsets[Floats::size];
         for (std::int32_t lane = 0; lane < width; ++lane)
-            offsets[(size_t)lane] = lane;
+            offsets[(size_t) lane] = lane;
         return Ints::load_aligned (offsets);
     }
 

@@ -16,8 +16,8 @@ constexpr double maxAnchorCycles = 4503599627370496.0; // 2^52
 // floor() of a phase that is known to lie well inside the 64-bit range.
 std::int64_t cycleOf (double phase) noexcept
 {
-    auto cycle = (std::int64_t)phase;
-    if ((double)cycle > phase)
+    auto cycle = (std::int64_t) phase;
+    if ((double) cycle > phase)
         --cycle;
     return cycle;
 }
@@ -54,7 +54,7 @@ void UndulorProcessor::updateLfoRate (int mode, const Transport& transport) noex
     if (currentSync)
     {
         const double beats =
-            undulor::divisions[(size_t)juce::jlimit (0, undulor::numDivisions - 1, currentDivision)].beats;
+            undulor::divisions[(size_t) juce::jlimit (0, undulor::numDivisions - 1, currentDivision)].beats;
         lfoIncrement = ((transport.bpm / 60.0) / beats) / lfoSampleRate;
 
         // While the host plays, every block starts where the song position puts the oscillator.
@@ -63,10 +63,10 @@ void UndulorProcessor::updateLfoRate (int mode, const Transport& transport) noex
     }
     else
     {
-        lfoIncrement = (double)currentRateHz / lfoSampleRate;
+        lfoIncrement = (double) currentRateHz / lfoSampleRate;
     }
 
-    lfoHz = (float)(lfoSampleRate * lfoIncrement);
+    lfoHz = (float) (lfoSampleRate * lfoIncrement);
 }
 
 float UndulorProcessor::drawRandomLevel() noexcept
@@ -77,7 +77,7 @@ float UndulorProcessor::drawRandomLevel() noexcept
     x ^= x >> 17;
     x ^= x << 5;
     rngState = x;
-    return (float)(x & 0xFFFFFFu) * 0.8f / 16777215.0f + 0.2f;
+    return (float) (x & 0xFFFFFFu) * 0.8f / 16777215.0f + 0.2f;
 }
 
 void UndulorProcessor::runLfo (int numSamples) noexcept
@@ -93,8 +93,8 @@ void UndulorProcessor::runLfo (int numSamples) noexcept
             randomLevel = drawRandomLevel();
         }
 
-        chunk.phase[(size_t)i] = (float)(lfoPhase - (double)cycle);
-        chunk.level[(size_t)i] = randomLevel;
+        chunk.phase[(size_t) i] = (float) (lfoPhase - (double) cycle);
+        chunk.level[(size_t) i] = randomLevel;
         lfoPhase += lfoIncrement;
     }
 }

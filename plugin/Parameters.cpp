@@ -10,7 +10,7 @@ int pitchSyncedDivision (int division, double bpm) noexcept
     const double beatsPerSecond = bpm / 60.0;
 
     for (int i = juce::jlimit (0, numDivisions - 1, division); i < numDivisions; ++i)
-        if (beatsPerSecond / divisions[(size_t)i].beats >= 0.999999999)
+        if (beatsPerSecond / divisions[(size_t) i].beats >= 0.999999999)
             return i;
 
     return numDivisions - 1;
@@ -18,7 +18,7 @@ int pitchSyncedDivision (int division, double bpm) noexcept
 
 juce::String rateToText (float hz)
 {
-    return juce::String ((double)hz, hz < 10.0f ? 2 : 1) + " Hz";
+    return juce::String ((double) hz, hz < 10.0f ? 2 : 1) + " Hz";
 }
 
 juce::String percentToText (float percent)
@@ -30,13 +30,13 @@ juce::String decibelsToText (float dB)
 {
     const float shown = std::abs (dB) < 0.05f ? 0.0f : dB;
     const juce::String prefix = dB > 0.05f ? "+" : "";
-    return prefix + juce::String ((double)shown, 1) + " dB";
+    return prefix + juce::String ((double) shown, 1) + " dB";
 }
 
 float leadingNumber (const juce::String& text)
 {
     auto chars = text.getCharPointer();
-    return (float)juce::CharacterFunctions::readDoubleValue (chars);
+    return (float) juce::CharacterFunctions::readDoubleValue (chars);
 }
 
 float decibelsToGain (float dB) noexcept
@@ -95,7 +95,7 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id, co
 
 juce::String UndulorProcessor::paramId (int mode, const char* suffix)
 {
-    return juce::String (modePrefixes[(size_t)juce::jlimit (0, numModes - 1, mode)]) + suffix;
+    return juce::String (modePrefixes[(size_t) juce::jlimit (0, numModes - 1, mode)]) + suffix;
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout UndulorProcessor::createParameterLayout()
@@ -104,8 +104,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout UndulorProcessor::createPara
 
     for (int mode = 0; mode < numModes; ++mode)
     {
-        const auto& defaults = modeDefaults[(size_t)mode];
-        const juce::String modeName = modeNames[(size_t)mode];
+        const auto& defaults = modeDefaults[(size_t) mode];
+        const juce::String modeName = modeNames[(size_t) mode];
         const float rateStart = mode == pitchMode ? 1.0f : 0.01f;
         const float rateCentre = mode == pitchMode ? 6.3f : 1.0f;
 

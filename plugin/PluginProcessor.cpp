@@ -12,8 +12,8 @@ UndulorProcessor::UndulorProcessor()
     for (size_t mode = 0; mode < scopeMs.size(); ++mode)
         scopeMs[mode].store (defaultScopeMs[mode]);
 
-    if (!apvts.state.hasProperty (velmor::InstanceAccent::propertyId))
-        apvts.state.setProperty (velmor::InstanceAccent::propertyId, (double)velmor::InstanceAccent::randomHue(),
+    if (! apvts.state.hasProperty (velmor::InstanceAccent::propertyId))
+        apvts.state.setProperty (velmor::InstanceAccent::propertyId, (double) velmor::InstanceAccent::randomHue(),
                                  nullptr);
 
     apvts.state.setProperty ("stateVersion", 1, nullptr);
@@ -33,7 +33,7 @@ void UndulorProcessor::resolveParameterPointers()
 {
     for (int mode = 0; mode < undulor::numModes; ++mode)
     {
-        auto& params = modeParams[(size_t)mode];
+        auto& params = modeParams[(size_t) mode];
         params.sync = apvts.getRawParameterValue (paramId (mode, "Sync"));
         params.waveform = apvts.getRawParameterValue (paramId (mode, "Waveform"));
         params.rate = apvts.getRawParameterValue (paramId (mode, "Rate"));

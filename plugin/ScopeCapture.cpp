@@ -25,7 +25,7 @@ enum Accumulator : size_t
 
 void UndulorProcessor::prepareScopeCapture (double rate) noexcept
 {
-    scopeDecimation = std::max (1, (int)std::lround (rate / decimatedFramesPerSecond));
+    scopeDecimation = std::max (1, (int) std::lround (rate / decimatedFramesPerSecond));
     scopeDecimatedRate.store (rate / scopeDecimation, std::memory_order_release);
     scopeSampleRate.store (rate, std::memory_order_release);
     decimationCounter = 0;
@@ -34,7 +34,7 @@ void UndulorProcessor::prepareScopeCapture (double rate) noexcept
 
 UndulorProcessor::ScopeBuffers* UndulorProcessor::armScopeCapture() noexcept
 {
-    if (!scopeActive.load (std::memory_order_relaxed))
+    if (! scopeActive.load (std::memory_order_relaxed))
         return nullptr;
 
     auto* rings = liveScopeBuffers.load (std::memory_order_acquire);
@@ -59,14 +59,14 @@ void UndulorProcessor::captureChunk (ScopeBuffers& rings, int numSamples, bool s
 {
     auto& acc = scopeAccumulators;
 
-    for (size_t i = 0; i < (size_t)numSamples; ++i)
+    for (size_t i = 0; i < (size_t) numSamples; ++i)
     {
         const float left = chunk.outLeft[i];
         const float right = stereo ? chunk.outRight[i] : left;
         const float inputMix = stereo ? (chunk.inLeft[i] + chunk.inRight[i]) * 0.5f : chunk.inLeft[i];
         const float outputMix = stereo ? (left + right) * 0.5f : left;
 
-        const auto slot = (size_t)(captureFullCount & (std::uint64_t)ScopeBuffers::fullMask);
+        const auto slot = (size_t) (captureFullCount & (std::uint64_t) ScopeBuffers::fullMask);
         rings.input[slot] = inputMix;
         rings.left[slot] = left;
         rings.right[slot] = right;
@@ -95,7 +95,7 @@ void UndulorProcessor::captureChunk (ScopeBuffers& rings, int numSamples, bool s
         {
             decimationCounter = 0;
 
-            const auto frame = (size_t)(captureDecimatedCount & (std::uint64_t)ScopeBuffers::decimatedMask);
+            const auto frame = (size_t) (captureDecimatedCount & (std::uint64_t) ScopeBuffers::decimatedMask);
             rings.inputMin[frame] = acc[inputLow];
             rings.inputMax[frame] = acc[inputHigh];
             rings.outputMin[frame] = acc[outputLow];

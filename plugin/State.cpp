@@ -3,6 +3,7 @@
 #include "velmor/LookAndFeel.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace
 {
@@ -13,60 +14,54 @@ constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
 // nested deeper than this is not a state of ours.
 constexpr int maxStateNesting = 16;
 
-juce::String unwrapBlob (const void* data, int sizeInBytes)
+// The XML text of a blob as JUCE wraps it, or an empty view when the data is not such a blob. A
+// length field beyond the data is cut to the data.
+std::string_view unwrapBlob (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != blobMagic)
         return {};
 
-    const auto length = (int)juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
     if (length <= 0)
         return {};
 
-    return juce::String::fromUTF8 (static_cast<const char*> (data) + 8, juce::jmin (sizeInBytes - 8, length));
+    return { static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length) };
 }
 
 // Skips from `i` (just after an opening sequence) past the first occurrence of `terminator`.
-int skipPast (const juce::String& text, int i, const char* terminator)
+size_t skipPast (std::string_view text, size_t i, std::string_view terminator)
 {
-    const int end = text.indexOf (i, terminator);
-    return end < 0 ? text.length() : end + (int)std::strlen (terminator);
+    const auto end = text.find (terminator, i);
+    return end == std::string_view::npos ? text.size() : end + terminator.size();
 }
 
-// True when the document can safely be handed to JUCE's parser: no element nesting deeper than
-// maxStateNesting, and no document type declaration (a state never has one, and JUCE expands the
-// entities such a declaration defines recursively and without limit).
-bool isSafeToParse (const juce::String& text)
+// True when the document nests no element deeper than maxStateNesting.
+bool isSafeToParse (std::string_view text)
 {
     int depth = 0;
-    const int length = text.length();
-    auto p = text.getCharPointer();
 
-    for (int i = 0; i < length;)
+    for (size_t i = text.find ('<'); i < text.size(); i = text.find ('<', i))
     {
-        if (p[i] != '<')
-        {
-            ++i;
-            continue;
-        }
+        const auto rest = text.substr (i);
 
-        if (text.substring (i, i + 4) == "<!--")
+        if (rest.rfind ("<!--", 0) == 0)
         {
             i = skipPast (text, i + 4, "-->");
         }
-        else if (text.substring (i, i + 9) == "<![CDATA[")
+        else if (rest.rfind ("<![CDATA[", 0) == 0)
         {
             i = skipPast (text, i + 9, "]]>");
         }
-        else if (p[i + 1] == '!')
+        else if (rest.rfind ("<!", 0) == 0)
         {
-            return false;
+            i = skipPast (text, i + 2, ">");
         }
-        else if (p[i + 1] == '?')
+        else if (rest.rfind ("<?", 0) == 0)
         {
             i = skipPast (text, i + 2, "?>");
         }
-        else if (p[i + 1] == '/')
+        else if (rest.rfind ("</", 0) == 0)
         {
             --depth;
             i = skipPast (text, i + 2, ">");
@@ -74,12 +69,12 @@ bool isSafeToParse (const juce::String& text)
         else
         {
             // An opening tag: find its end, stepping over quoted attribute values.
-            juce::juce_wchar quote = 0;
-            int j = i + 1;
+            char quote = 0;
+            size_t j = i + 1;
 
-            for (; j < length; ++j)
+            for (; j < text.size(); ++j)
             {
-                const auto c = p[j];
+                const char c = text[j];
 
                 if (quote != 0)
                 {
@@ -96,7 +91,7 @@ bool isSafeToParse (const juce::String& text)
                 }
             }
 
-            if (j >= length || p[j - 1] != '/')
+            if (j >= text.size() || text[j - 1] != '/')
                 if (++depth > maxStateNesting)
                     return false;
 
@@ -107,15 +102,16 @@ bool isSafeToParse (const juce::String& text)
     return true;
 }
 
-float finiteOr (double value, float fallback)
+// Limits a stored number like any out-of-range value; NaN counts as `fallback`.
+float limited (double value, float low, float high, float fallback)
 {
-    return std::isfinite (value) ? (float)value : fallback;
+    return std::isnan (value) ? fallback : juce::jlimit (low, high, (float) value);
 }
 } // namespace
 
 juce::Identifier UndulorProcessor::scopeMsPropertyId (int mode)
 {
-    return juce::String (undulor::modePrefixes[(size_t)juce::jlimit (0, undulor::numModes - 1, mode)]) + "ScopeMs";
+    return juce::String (undulor::modePrefixes[(size_t) juce::jlimit (0, undulor::numModes - 1, mode)]) + "ScopeMs";
 }
 
 void UndulorProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -128,27 +124,27 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto text = unwrapBlob (data, sizeInBytes);
 
-    if (text.isEmpty() || !isSafeToParse (text))
+    if (text.empty() || ! isSafeToParse (text))
         return;
 
-    const auto xml = juce::parseXML (text);
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
 
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (!tree.isValid())
+    if (! tree.isValid())
         return;
 
     const auto& hueId = velmor::InstanceAccent::propertyId;
 
-    if (!tree.hasProperty (hueId))
+    if (! tree.hasProperty (hueId))
     {
         if (apvts.state.hasProperty (hueId))
             tree.setProperty (hueId, apvts.state.getProperty (hueId), nullptr);
         else
-            tree.setProperty (hueId, (double)velmor::InstanceAccent::randomHue(), nullptr);
+            tree.setProperty (hueId, (double) velmor::InstanceAccent::randomHue(), nullptr);
     }
 
     tree.setProperty ("stateVersion", 1, nullptr);
@@ -157,12 +153,12 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
     // limiting lets NaN through): such a parameter keeps its current value.
     for (auto child : tree)
     {
-        if (!child.hasType ("PARAM") || !child.hasProperty ("value"))
+        if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
             continue;
 
-        if (!std::isfinite ((double)child.getProperty ("value")))
+        if (! std::isfinite ((double) child.getProperty ("value")))
             if (auto* parameter = apvts.getParameter (child.getProperty ("id").toString()))
-                child.setProperty ("value", (double)parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+                child.setProperty ("value", (double) parameter->convertFrom0to1 (parameter->getValue()), nullptr);
     }
 
     cacheStateValues (tree);
@@ -172,12 +168,12 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
 void UndulorProcessor::cacheStateValues (const juce::ValueTree& tree)
 {
     const double hue = tree.getProperty (velmor::InstanceAccent::propertyId, 0.0);
-    accentHue.store (juce::jlimit (0.0f, 1.0f, finiteOr (hue, 0.0f)), std::memory_order_release);
+    accentHue.store (limited (hue, 0.0f, 1.0f, 0.0f), std::memory_order_release);
 
     for (int mode = 0; mode < undulor::numModes; ++mode)
     {
-        const auto index = (size_t)mode;
-        const double ms = tree.getProperty (scopeMsPropertyId (mode), (double)defaultScopeMs[index]);
-        scopeMs[index].store (juce::jlimit (minScopeMs, maxScopeMs[index], finiteOr (ms, minScopeMs)));
+        const auto index = (size_t) mode;
+        const double ms = tree.getProperty (scopeMsPropertyId (mode), (double) defaultScopeMs[index]);
+        scopeMs[index].store (limited (ms, minScopeMs, maxScopeMs[index], minScopeMs));
     }
 }

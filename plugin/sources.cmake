@@ -9,4 +9,6 @@ set(UNDULOR_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Lfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ModulationTargets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScopeCapture.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScopeView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Credits.cpp)

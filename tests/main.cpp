@@ -2,10 +2,29 @@
 
 #include <gtest/gtest.h>
 
+namespace
+{
+// A JUCE assertion means JUCE was used wrongly: it fails the test that triggered it.
+class AssertionsFailTests : public juce::Logger
+{
+    void logMessage (const juce::String& message) override
+    {
+        if (message.startsWith ("JUCE Assertion failure"))
+            ADD_FAILURE() << message;
+        else
+            std::cerr << message << std::endl;
+    }
+};
+} // namespace
+
 // Timers, fonts and the message queue work without a window once JUCE's GUI side is initialised.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    AssertionsFailTests logger;
+    juce::Logger::setCurrentLogger (&logger);
+    const int result = RUN_ALL_TESTS();
+    juce::Logger::setCurrentLogger (nullptr);
+    return result;
 }

@@ -82,8 +82,8 @@ TEST_P (ShapeKernel, MatchesPlainFormulasOverTheCycle)
                 for (int i = 0; i < lanes; ++i)
                 {
                     const int step = std::min (start + i, steps);
-                    phase[i] = step == steps ? std::nextafter (1.0f, 0.0f) : (float)step / (float)steps;
-                    level[i] = 0.2f + 0.8f * (float)((start + i) % 97) / 96.0f;
+                    phase[i] = step == steps ? std::nextafter (1.0f, 0.0f) : (float) step / (float) steps;
+                    level[i] = 0.2f + 0.8f * (float) ((start + i) % 97) / 96.0f;
                 }
 
                 kernels.shapes (phase, level, waveform, width, wave, integral, lanes);
@@ -158,7 +158,7 @@ TEST_P (ShapeKernel, RenderReadsInterpolatedDelays)
     constexpr int length = 256;
     std::vector<float> left (length), right (length);
     juce::Random random (5);
-    for (size_t i = 0; i < (size_t)length; ++i)
+    for (size_t i = 0; i < (size_t) length; ++i)
     {
         left[i] = random.nextFloat() - 0.5f;
         right[i] = random.nextFloat() - 0.5f;
@@ -167,7 +167,7 @@ TEST_P (ShapeKernel, RenderReadsInterpolatedDelays)
     const auto interpolated = [&] (const std::vector<float>& line, double position)
     {
         const double whole = std::floor (position);
-        const auto slot = (size_t)((long)whole & (length - 1)), next = (slot + 1) & (length - 1);
+        const auto slot = (size_t) ((long) whole & (length - 1)), next = (slot + 1) & (length - 1);
         return line[slot] + (position - whole) * (line[next] - line[slot]);
     };
 
@@ -179,10 +179,10 @@ TEST_P (ShapeKernel, RenderReadsInterpolatedDelays)
     };
 
     const Pattern patterns[] = {
-        { "slow ramp", 200, [] (size_t i) { return 10.25f + 0.03f * (float)i; } },
+        { "slow ramp", 200, [] (size_t i) { return 10.25f + 0.03f * (float) i; } },
         { "jumps", 100, [] (size_t i) { return i % 2 == 0 ? 3.5f : 90.75f; } },
-        { "reads racing ahead", 150, [] (size_t i) { return 100.5f - 0.9f * (float)i; } },
-        { "across the wrap", 5, [] (size_t i) { return 20.4f - 0.01f * (float)i; } },
+        { "reads racing ahead", 150, [] (size_t i) { return 100.5f - 0.9f * (float) i; } },
+        { "across the wrap", 5, [] (size_t i) { return 20.4f - 0.01f * (float) i; } },
         { "zero", 40, [] (size_t) { return 0.0f; } },
     };
 
@@ -191,7 +191,7 @@ TEST_P (ShapeKernel, RenderReadsInterpolatedDelays)
         for (const float phaseSign : { 1.0f, -1.0f })
         {
             undulor::EngineChunk chunk;
-            for (size_t i = 0; i < (size_t)lanes; ++i)
+            for (size_t i = 0; i < (size_t) lanes; ++i)
             {
                 chunk.pitchDelay[i] = pattern.delay (i);
                 chunk.phaseOffset[i] = phaseSign * pattern.delay (i);
@@ -204,12 +204,12 @@ TEST_P (ShapeKernel, RenderReadsInterpolatedDelays)
             {
                 for (auto& weight : chunk.weight)
                     weight.fill (0.0f);
-                chunk.weight[(size_t)target].fill (1.0f);
+                chunk.weight[(size_t) target].fill (1.0f);
                 kernels.renderStereo (chunk, lines, lanes);
 
-                for (size_t i = 0; i < (size_t)lanes; ++i)
+                for (size_t i = 0; i < (size_t) lanes; ++i)
                 {
-                    const double slot = pattern.writeIndex + (double)i, delay = pattern.delay (i);
+                    const double slot = pattern.writeIndex + (double) i, delay = pattern.delay (i);
                     // Phase: a positive offset delays the right channel, a negative one the left.
                     const double leftDelay = target == undulor::pitchMode || phaseSign < 0 ? delay : 0.0;
                     const double rightDelay = target == undulor::pitchMode || phaseSign > 0 ? delay : 0.0;
@@ -228,16 +228,16 @@ TEST_P (ShapeKernel, RenderAppliesThePanCosine)
 {
     std::vector<float> line (256, 1.0f);
     undulor::EngineChunk chunk;
-    for (size_t i = 0; i < (size_t)lanes; ++i)
+    for (size_t i = 0; i < (size_t) lanes; ++i)
     {
-        chunk.panPosition[i] = -1.0f + 2.0f * (float)i / (float)(lanes - 1);
+        chunk.panPosition[i] = -1.0f + 2.0f * (float) i / (float) (lanes - 1);
         chunk.gain[i] = chunk.volumeGain[i] = 1.0f;
         chunk.inLeft[i] = chunk.inRight[i] = 1.0f;
     }
     chunk.weight[3].fill (1.0f);
 
     GetParam()->renderStereo (chunk, { line.data(), line.data(), 255, 0 }, lanes);
-    for (size_t i = 0; i < (size_t)lanes; ++i)
+    for (size_t i = 0; i < (size_t) lanes; ++i)
     {
         const double lowered = std::cos (chunk.panPosition[i] * 3.14159265358979323846 / 2.0);
         EXPECT_NEAR (chunk.outLeft[i], chunk.panPosition[i] > 0.0f ? lowered : 1.0, 1.0e-6) << i;

@@ -28,17 +28,17 @@ TEST (EngineRobustness, NoiseGivesFiniteOutputAtEveryRateBlockSizeAndMode)
                 // and the highest output gain; half-way through, the next mode takes over.
                 auto processor = makeProcessor (rate);
                 selectFreeRunning (*processor, mode, combination % undulor::numWaveforms, 40.0f, 100.0f);
-                setModeParam (*processor, mode, "Sync", (float)(combination / 6 % 2));
+                setModeParam (*processor, mode, "Sync", (float) (combination / 6 % 2));
                 setModeParam (*processor, mode, "Division", 17.0f);
                 setParam (*processor, "output", 24.0f);
                 processor->prepareToPlay (rate, blockSize);
 
-                auto signal = noise (2, std::max (4 * blockSize, (int)(rate / 8)), combination);
+                auto signal = noise (2, std::max (4 * blockSize, (int) (rate / 8)), combination);
                 process (*processor, signal, blockSize,
                          [&] (int start)
                          {
                              if (start >= signal.numSamples() / 2)
-                                 setParam (*processor, "target", (float)((mode + 1) % undulor::numModes));
+                                 setParam (*processor, "target", (float) ((mode + 1) % undulor::numModes));
                          });
 
                 for (const auto& channel : signal.channels)
@@ -106,7 +106,7 @@ TEST (EngineRobustness, OutputDoesNotDependOnTheHostBlockSize)
         const auto reference = render (row, 48000.0, 512);
         for (const int blockSize : { 1, 7, 129, 375 })
             expectSameAudio (render (row, 48000.0, blockSize), reference, 1.0e-6f,
-                             std::string (undulor::modeNames[(size_t)row.mode]) + " in blocks of " +
+                             std::string (undulor::modeNames[(size_t) row.mode]) + " in blocks of " +
                                  std::to_string (blockSize));
     }
 }
@@ -141,7 +141,7 @@ TEST (EngineRobustness, BaselineAndAvx2KernelsGiveTheSameAudio)
     // ends up some 1e-3 samples apart, which on noise moves the output by about as much.
     for (const auto& row : freeRunningRows)
         expectSameAudio (render (row, 48000.0, 512, &undulor::baselineEngineKernels()),
-                         render (row, 48000.0, 512, avx2), 2.0e-3f, undulor::modeNames[(size_t)row.mode]);
+                         render (row, 48000.0, 512, avx2), 2.0e-3f, undulor::modeNames[(size_t) row.mode]);
 }
 
 TEST (EngineRobustness, ProcessingBeforePreparationLeavesTheAudioAlone)
@@ -159,7 +159,7 @@ TEST (EngineRobustness, SampleRatesThatAreNotUsableFallBackTo48kHz)
          { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         UndulorProcessor processor;
-        setParam (processor, "target", (float)undulor::pitchMode);
+        setParam (processor, "target", (float) undulor::pitchMode);
         processor.prepareToPlay (bad, 512);
         EXPECT_EQ (processor.getLatencySamples(), 768) << bad;
         EXPECT_EQ (Inspector::delayLineLength (processor), 2048u) << bad;

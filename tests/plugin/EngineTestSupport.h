@@ -60,7 +60,7 @@ struct UndulorProcessorInspector
     }
     static float weight (const UndulorProcessor& p, int mode)
     {
-        return p.modeWeights[(size_t)mode].getCurrentValue();
+        return p.modeWeights[(size_t) mode].getCurrentValue();
     }
     static bool captureInterrupted (const UndulorProcessor& p)
     {
@@ -102,9 +102,9 @@ inline void setModeParam (UndulorProcessor& processor, int mode, const char* suf
 /** Free-running settings for one mode (the mode is also selected). */
 inline void selectFreeRunning (UndulorProcessor& processor, int mode, int waveform, float rateHz, float depthPercent)
 {
-    setParam (processor, "target", (float)mode);
+    setParam (processor, "target", (float) mode);
     setModeParam (processor, mode, "Sync", 0.0f);
-    setModeParam (processor, mode, "Waveform", (float)waveform);
+    setModeParam (processor, mode, "Waveform", (float) waveform);
     setModeParam (processor, mode, "Rate", rateHz);
     setModeParam (processor, mode, "Depth", depthPercent);
 }
@@ -114,7 +114,7 @@ struct TestPlayHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
     {
-        if (!hasPosition)
+        if (! hasPosition)
             return {};
         return info;
     }
@@ -138,13 +138,13 @@ struct Signal
     std::vector<std::vector<float>> channels;
 
     Signal (int numChannels, int numSamples, float value = 0.0f)
-        : channels ((size_t)numChannels, std::vector<float> ((size_t)numSamples, value))
+        : channels ((size_t) numChannels, std::vector<float> ((size_t) numSamples, value))
     {
     }
 
     int numSamples() const
     {
-        return channels.empty() ? 0 : (int)channels[0].size();
+        return channels.empty() ? 0 : (int) channels[0].size();
     }
 
     std::vector<float>& operator[] (size_t channel)
@@ -186,7 +186,7 @@ inline void process (UndulorProcessor& processor, Signal& signal, int blockSize,
         if (beforeBlock)
             beforeBlock (start);
 
-        juce::AudioBuffer<float> buffer (pointers.data(), (int)pointers.size(), count);
+        juce::AudioBuffer<float> buffer (pointers.data(), (int) pointers.size(), count);
         processor.processBlock (buffer, midi);
     }
 }

@@ -18,12 +18,12 @@ constexpr double centConstant = 0.0005776226504666667; // relative speed change 
 
 float minOf (const std::vector<float>& v, size_t from, size_t to)
 {
-    return *std::min_element (v.begin() + (std::ptrdiff_t)from, v.begin() + (std::ptrdiff_t)to);
+    return *std::min_element (v.begin() + (std::ptrdiff_t) from, v.begin() + (std::ptrdiff_t) to);
 }
 
 float maxOf (const std::vector<float>& v, size_t from, size_t to)
 {
-    return *std::max_element (v.begin() + (std::ptrdiff_t)from, v.begin() + (std::ptrdiff_t)to);
+    return *std::max_element (v.begin() + (std::ptrdiff_t) from, v.begin() + (std::ptrdiff_t) to);
 }
 
 Signal tone (int numChannels, int numSamples, double hz, double sampleRate)
@@ -31,7 +31,7 @@ Signal tone (int numChannels, int numSamples, double hz, double sampleRate)
     Signal signal (numChannels, numSamples);
     for (auto& channel : signal.channels)
         for (size_t i = 0; i < channel.size(); ++i)
-            channel[i] = (float)std::sin (2.0 * pi * hz * (double)i / sampleRate);
+            channel[i] = (float) std::sin (2.0 * pi * hz * (double) i / sampleRate);
     return signal;
 }
 
@@ -50,7 +50,7 @@ FrequencyTrack trackFrequency (const std::vector<float>& samples, double sampleR
     {
         if (samples[i - 1] < 0.0f && samples[i] >= 0.0f)
         {
-            const double crossing = (double)(i - 1) + samples[i - 1] / (double)(samples[i - 1] - samples[i]);
+            const double crossing = (double) (i - 1) + samples[i - 1] / (double) (samples[i - 1] - samples[i]);
             if (previous >= 0.0)
             {
                 track.time.push_back (crossing);
@@ -170,12 +170,12 @@ TEST (ModeCrossfade, VolumeToPanIsALinearTwentyMillisecondFade)
     EXPECT_NEAR (before[0][4799], 1.0f, 1.0e-6f);
     EXPECT_NEAR (Inspector::panPosition (*processor), 1.0f, 1.0e-5f) << "Pan runs while Volume is selected";
 
-    setParam (*processor, "target", (float)undulor::panMode);
+    setParam (*processor, "target", (float) undulor::panMode);
     const auto out = processConstant (*processor, 2, 2000, 1.0f);
 
     for (size_t i = 0; i < 960; ++i)
     {
-        const float t = (float)(i + 1) / 960.0f;
+        const float t = (float) (i + 1) / 960.0f;
         ASSERT_NEAR (out[0][i], 1.0f - t, 1.0e-4f) << i;
         ASSERT_NEAR (out[1][i], 1.0f, 1.0e-4f) << "the weights sum to 1, sample " << i;
     }
@@ -202,7 +202,7 @@ const HeldLfo heldLfoRows[] = {
 
 size_t peakIndex (const std::vector<float>& v, size_t from)
 {
-    return (size_t)(std::max_element (v.begin() + (std::ptrdiff_t)from, v.end()) - v.begin()) - from;
+    return (size_t) (std::max_element (v.begin() + (std::ptrdiff_t) from, v.end()) - v.begin()) - from;
 }
 
 TEST (PhaseTarget, FullDepthDelaysOneChannelByTenMilliseconds)
@@ -220,8 +220,8 @@ TEST (PhaseTarget, FullDepthDelaysOneChannelByTenMilliseconds)
         signal[0][impulseAt] = signal[1][impulseAt] = 1.0f;
         process (*processor, signal, 512);
 
-        EXPECT_EQ (peakIndex (signal[0], impulseAt), (size_t)row.leftDelay) << "LFO " << row.value;
-        EXPECT_EQ (peakIndex (signal[1], impulseAt), (size_t)row.rightDelay) << "LFO " << row.value;
+        EXPECT_EQ (peakIndex (signal[0], impulseAt), (size_t) row.leftDelay) << "LFO " << row.value;
+        EXPECT_EQ (peakIndex (signal[1], impulseAt), (size_t) row.rightDelay) << "LFO " << row.value;
         EXPECT_NEAR (processor->displayPhase.load(), row.value, 1.0e-3f);
     }
 }
@@ -274,7 +274,7 @@ TEST (PitchTarget, SineAtFiveHertzBendsTheToneBySemitone)
 
     // Up first: the sine rises from the start of each cycle (every 9600 samples).
     const auto firstPeak = std::max_element (track.hz.begin(), track.hz.begin() + 200) - track.hz.begin();
-    const double peakCycleFraction = std::fmod (track.time[(size_t)firstPeak] / 9600.0, 1.0);
+    const double peakCycleFraction = std::fmod (track.time[(size_t) firstPeak] / 9600.0, 1.0);
     EXPECT_NEAR (peakCycleFraction, 0.25, 0.05);
 
     EXPECT_EQ (signal[0], signal[1]);
@@ -347,17 +347,17 @@ TEST (DelayLines, SizedAndReportedPerSampleRate)
     for (const auto& row : rows)
     {
         UndulorProcessor processor;
-        setParam (processor, "target", (float)undulor::pitchMode);
+        setParam (processor, "target", (float) undulor::pitchMode);
         processor.prepareToPlay (row.rate, 512);
 
         EXPECT_EQ (Inspector::delayLineLength (processor), row.lineLength) << row.rate;
         EXPECT_EQ (Inspector::rightDelayLineLength (processor), row.lineLength) << row.rate;
-        EXPECT_EQ (Inspector::delayMask (processor), (int)row.lineLength - 1);
+        EXPECT_EQ (Inspector::delayMask (processor), (int) row.lineLength - 1);
         EXPECT_EQ (Inspector::pitchLatencySamples (processor), row.centreDelay) << row.rate;
         EXPECT_EQ (processor.getLatencySamples(), row.centreDelay) << row.rate;
         EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
 
-        setParam (processor, "target", (float)undulor::volumeMode);
+        setParam (processor, "target", (float) undulor::volumeMode);
         processor.prepareToPlay (row.rate, 512);
         EXPECT_EQ (processor.getLatencySamples(), 0) << row.rate;
     }
@@ -365,9 +365,9 @@ TEST (DelayLines, SizedAndReportedPerSampleRate)
 
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 2000)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!done() && juce::Time::getMillisecondCounter() < deadline)
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     return done();
 }
@@ -377,19 +377,19 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 2000)
 TEST (Latency, FollowsModeChangesThroughTheTimer)
 {
     auto processor = makeProcessor (48000.0);
-    setParam (*processor, "target", (float)undulor::pitchMode);
+    setParam (*processor, "target", (float) undulor::pitchMode);
     processor->prepareToPlay (48000.0, 512);
     ASSERT_EQ (processor->getLatencySamples(), 768);
 
     processConstant (*processor, 2, 512, 0.0f);
     EXPECT_EQ (processor->scopeLatencySamples.load(), 768);
 
-    setParam (*processor, "target", (float)undulor::volumeMode);
+    setParam (*processor, "target", (float) undulor::volumeMode);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->getLatencySamples() == 0; }));
     processConstant (*processor, 2, 512, 0.0f);
     EXPECT_EQ (processor->scopeLatencySamples.load(), 0);
 
-    setParam (*processor, "target", (float)undulor::pitchMode);
+    setParam (*processor, "target", (float) undulor::pitchMode);
     EXPECT_TRUE (pumpMessagesUntil ([&] { return processor->getLatencySamples() == 768; }));
 }
 
@@ -411,12 +411,12 @@ TEST (MonoBus, PhaseAndPanPassTheInputVolumeAndPitchModulate)
         const float gain = std::pow (10.0f, -6.0f / 20.0f);
         double worst = 0.0;
         for (size_t i = 0; i < input[0].size(); ++i)
-            worst = std::max (worst, (double)std::abs (signal[0][i] - gain * input[0][i]));
+            worst = std::max (worst, (double) std::abs (signal[0][i] - gain * input[0][i]));
 
         if (mode == undulor::phaseMode || mode == undulor::panMode)
-            EXPECT_LT (worst, 1.0e-6) << undulor::modeNames[(size_t)mode];
+            EXPECT_LT (worst, 1.0e-6) << undulor::modeNames[(size_t) mode];
         else
-            EXPECT_GT (worst, 0.05) << undulor::modeNames[(size_t)mode];
+            EXPECT_GT (worst, 0.05) << undulor::modeNames[(size_t) mode];
     }
 }
 
@@ -438,7 +438,7 @@ TEST (Depth, ZeroLeavesEveryTargetAtRest)
         for (size_t channel = 0; channel < 2; ++channel)
             for (size_t i = delay; i < input[0].size(); i += 97)
                 ASSERT_NEAR (signal[channel][i], input[channel][i - delay], 1.0e-6f)
-                    << undulor::modeNames[(size_t)mode] << " sample " << i;
+                    << undulor::modeNames[(size_t) mode] << " sample " << i;
 
         EXPECT_FLOAT_EQ (Inspector::volumeGain (*processor), 1.0f);
     }

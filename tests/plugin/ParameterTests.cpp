@@ -87,13 +87,13 @@ protected:
 TEST_F (ParameterContract, IdsOrderRangesDefaultsAndTextsMatchTheTable)
 {
     const auto expected = expectedParameters();
-    ASSERT_EQ (params.size(), (int)expected.size());
+    ASSERT_EQ (params.size(), (int) expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
     {
         const auto& row = expected[i];
         SCOPED_TRACE (row.id);
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[(int)i]);
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
         ASSERT_NE (p, nullptr);
 
         EXPECT_EQ (p->getParameterID(), row.id);
@@ -130,7 +130,7 @@ TEST_F (ParameterContract, ChoiceTextsFollowTheTables)
     ASSERT_NE (division, nullptr);
     ASSERT_EQ (division->choices.size(), undulor::numDivisions);
     for (int i = 0; i < undulor::numDivisions; ++i)
-        EXPECT_EQ (division->choices[i], undulor::divisions[(size_t)i].name);
+        EXPECT_EQ (division->choices[i], undulor::divisions[(size_t) i].name);
 
     auto* target = dynamic_cast<juce::AudioParameterChoice*> (&param ("target"));
     ASSERT_NE (target, nullptr);

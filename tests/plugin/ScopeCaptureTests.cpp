@@ -72,8 +72,8 @@ TEST (ScopeCapture, StereoRingsHoldTheMixesAndMinMaxFramesOfEightSamples)
         std::vector<float> inputMix, outputMix;
         for (auto i = first; i < last; ++i)
         {
-            inputMix.push_back (rings.input[(size_t)i]);
-            outputMix.push_back ((output[0][(size_t)i] + output[1][(size_t)i]) * 0.5f);
+            inputMix.push_back (rings.input[(size_t) i]);
+            outputMix.push_back ((output[0][(size_t) i] + output[1][(size_t) i]) * 0.5f);
         }
         const auto [inLow, inHigh] = std::minmax_element (inputMix.begin(), inputMix.end());
         const auto [outLow, outHigh] = std::minmax_element (outputMix.begin(), outputMix.end());
@@ -134,8 +134,8 @@ TEST (ScopeCapture, DecimationGivesAboutSixThousandFramesPerSecond)
         EXPECT_DOUBLE_EQ (processor->scopeSampleRate.load(), row.rate);
 
         processor->startScopeCapture();
-        processConstant (*processor, 2, (int)row.rate, 0.25f, 1000);
-        EXPECT_EQ (decimatedCount (*processor), (std::uint64_t) ((int)row.rate / row.decimation)) << row.rate;
+        processConstant (*processor, 2, (int) row.rate, 0.25f, 1000);
+        EXPECT_EQ (decimatedCount (*processor), (std::uint64_t) ((int) row.rate / row.decimation)) << row.rate;
     }
 }
 
@@ -160,7 +160,7 @@ TEST (ScopeCapture, ClosingDropsThePartialFrameAndReopeningMovesTheRestartPositi
     processor->startScopeCapture();
     Signal second (2, 8);
     for (size_t i = 0; i < 8; ++i)
-        second[0][i] = second[1][i] = 0.1f + 0.01f * (float)i;
+        second[0][i] = second[1][i] = 0.1f + 0.01f * (float) i;
     process (*processor, second, 8);
 
     EXPECT_EQ (processor->scopeFullRestartPos.load(), 12u);
@@ -226,7 +226,7 @@ TEST (ScopeCapture, ReaderSeesConsecutiveSamplesWhileTheAudioThreadWrites)
             {
                 for (int i = 0; i < blockSize; ++i, ++index)
                     for (int channel = 0; channel < 2; ++channel)
-                        buffer.setSample (channel, i, (float)(index & 0xFFFFu) * step);
+                        buffer.setSample (channel, i, (float) (index & 0xFFFFu) * step);
                 processor->processBlock (buffer, midi);
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
@@ -234,7 +234,7 @@ TEST (ScopeCapture, ReaderSeesConsecutiveSamplesWhileTheAudioThreadWrites)
         });
 
     int checkedWindows = 0, toggles = 0;
-    while (!done)
+    while (! done)
     {
         if (++toggles % 50 == 0)
             processor->stopScopeCapture();
@@ -249,8 +249,8 @@ TEST (ScopeCapture, ReaderSeesConsecutiveSamplesWhileTheAudioThreadWrites)
             const auto first = std::max (restart, written - std::min<std::uint64_t> (written - restart, 2048));
             for (auto k = first + 1; k < written; ++k)
             {
-                const float previous = rings->input[(size_t)((k - 1) & Rings::fullMask)];
-                const float current = rings->input[(size_t)(k & Rings::fullMask)];
+                const float previous = rings->input[(size_t) ((k - 1) & Rings::fullMask)];
+                const float current = rings->input[(size_t) (k & Rings::fullMask)];
                 const float expected = previous + step >= 1.0f ? 0.0f : previous + step;
                 ASSERT_EQ (current, expected) << "count " << k;
             }

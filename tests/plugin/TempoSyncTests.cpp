@@ -18,7 +18,7 @@ std::unique_ptr<UndulorProcessor> sawProcessor (int division, bool sync = true)
     auto processor = makeProcessor (rate);
     selectFreeRunning (*processor, undulor::volumeMode, undulor::sawUpWave, 1.0f, 100.0f);
     setModeParam (*processor, undulor::volumeMode, "Sync", sync ? 1.0f : 0.0f);
-    setModeParam (*processor, undulor::volumeMode, "Division", (float)division);
+    setModeParam (*processor, undulor::volumeMode, "Division", (float) division);
     processor->prepareToPlay (rate, 512);
     return processor;
 }
@@ -32,7 +32,7 @@ double meanPeriod (const std::vector<float>& out)
             drops.push_back (i);
     if (drops.size() < 2)
         return 0.0;
-    return (double)(drops.back() - drops.front()) / (double)(drops.size() - 1);
+    return (double) (drops.back() - drops.front()) / (double) (drops.size() - 1);
 }
 
 struct PeriodRow
@@ -63,7 +63,7 @@ TEST (TempoSync, PeriodFollowsTheHostTempoWhileStopped)
         const auto out = processConstant (*processor, 2, 20000, 1.0f);
         EXPECT_NEAR (meanPeriod (out[0]), row.periodSamples, 0.05) << row.bpm << " BPM, division " << row.division;
         EXPECT_DOUBLE_EQ (processor->hostBpm.load(), row.bpm);
-        EXPECT_FLOAT_EQ (processor->displayLfoHz.load(), (float)(rate / row.periodSamples));
+        EXPECT_FLOAT_EQ (processor->displayLfoHz.load(), (float) (rate / row.periodSamples));
     }
 }
 
@@ -203,7 +203,7 @@ TEST (TempoSync, PitchSyncedRateHasAOneHertzFloor)
         auto processor = makeProcessor (48000.0);
         selectFreeRunning (*processor, undulor::pitchMode, undulor::sineWave, 1.0f, 50.0f);
         setModeParam (*processor, undulor::pitchMode, "Sync", 1.0f);
-        setModeParam (*processor, undulor::pitchMode, "Division", (float)row.division);
+        setModeParam (*processor, undulor::pitchMode, "Division", (float) row.division);
         TestPlayHead head;
         head.set (row.bpm, 0.0, false);
         processor->setPlayHead (&head);
@@ -257,7 +257,7 @@ TEST (RandomWaveform, OneLevelPerCycleInRangeAndTheSameForEveryInstance)
         EXPECT_LE (level, 1.0f);
         sum += level;
     }
-    EXPECT_NEAR (sum / (double)levels.size(), 0.6, 0.05);
+    EXPECT_NEAR (sum / (double) levels.size(), 0.6, 0.05);
     EXPECT_GT (std::set<float> (levels.begin(), levels.end()).size(), 290u);
 
     EXPECT_EQ (randomLevelsPerCycle (300), levels) << "every instance draws the same sequence";

@@ -184,7 +184,7 @@ void* operator new[] (size_t size, const std::nothrow_t&) noexcept
 }
 void* operator new (size_t size, std::align_val_t alignment)
 {
-    if (auto* p = allocate (size, (size_t)alignment))
+    if (auto* p = allocate (size, (size_t) alignment))
         return p;
     throw std::bad_alloc();
 }
@@ -194,11 +194,11 @@ void* operator new[] (size_t size, std::align_val_t alignment)
 }
 void* operator new (size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    return allocate (size, (size_t)alignment);
+    return allocate (size, (size_t) alignment);
 }
 void* operator new[] (size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
 {
-    return allocate (size, (size_t)alignment);
+    return allocate (size, (size_t) alignment);
 }
 
 void operator delete (void* p) noexcept

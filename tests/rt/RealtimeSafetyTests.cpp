@@ -109,21 +109,21 @@ Sweep sweepEverySetting (int numChannels)
             {
                 for (const bool sync : { false, true })
                 {
-                    setParam (processor, UndulorProcessor::paramId (mode, "Waveform"), (float)waveform);
+                    setParam (processor, UndulorProcessor::paramId (mode, "Waveform"), (float) waveform);
                     setParam (processor, UndulorProcessor::paramId (mode, "Sync"), sync ? 1.0f : 0.0f);
                     setParam (processor, UndulorProcessor::paramId (mode, "Depth"), 100.0f);
-                    setParam (processor, "output", (float)random.nextInt ({ -24, 25 }));
+                    setParam (processor, "output", (float) random.nextInt ({ -24, 25 }));
                     processor.setPlayHead (waveform % 2 == 0 ? &host : nullptr);
 
                     // Each combination ends with a change to the next mode, so crossfades run too.
                     for (int step = 0; step < 4; ++step)
                     {
                         if (step == 3)
-                            setParam (processor, "target", (float)((mode + 1) % undulor::numModes));
+                            setParam (processor, "target", (float) ((mode + 1) % undulor::numModes));
                         else if (step == 0)
-                            setParam (processor, "target", (float)mode);
+                            setParam (processor, "target", (float) mode);
 
-                        const int blockSize = std::array<int, 4> { 1, 64, 441, 4096 }[(size_t)step];
+                        const int blockSize = std::array<int, 4> { 1, 64, 441, 4096 }[(size_t) step];
                         juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), numChannels, blockSize);
                         for (int c = 0; c < numChannels; ++c)
                             for (int i = 0; i < blockSize; ++i)
@@ -160,7 +160,7 @@ TEST_P (ProcessBlock, NeverAllocatesOrFrees)
 
 TEST_P (ProcessBlock, NeverLocksAMutex)
 {
-    if (!rtcount::countsLocks())
+    if (! rtcount::countsLocks())
         GTEST_SKIP() << "mutex locks are counted only in the build without sanitizers, whose "
                         "pthread_mutex_lock the test replaces; the sanitizers intercept it themselves";
 

@@ -1,0 +1,88 @@
+#include "Knob.h"
+
+#include "LookAndFeel.h"
+
+namespace velmor
+{
+Knob::Knob()
+{
+    setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
+    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
+    setColour (juce::Slider::textBoxTextColourId, Palette::strong);
+    hover.onChange = [this] { repaint(); };
+}
+
+Knob::~Knob() = default;
+
+void Knob::setLocked (bool shouldBeLocked)
+{
+    if (locked == shouldBeLocked)
+        return;
+
+    locked = shouldBeLocked;
+    updateText();
+    setTextBoxIsEditable (! locked);
+    setColour (juce::Slider::textBoxTextColourId, locked ? Palette::muted : Palette::strong);
+    setMouseCursor (locked ? juce::MouseCursor() : juce::MouseCursor (juce::MouseCursor::ParentCursor));
+
+    if (locked)
+        hover.reset();
+
+    repaint();
+}
+
+void Knob::mouseEnter (const juce::MouseEvent& e)
+{
+    juce::Slider::mouseEnter (e);
+    hover.setHovered (! locked);
+}
+
+void Knob::mouseExit (const juce::MouseEvent& e)
+{
+    juce::Slider::mouseExit (e);
+    // A drag that began here keeps the highlight while the pointer is outside.
+    hover.setHovered (! locked && isMouseButtonDown());
+}
+
+void Knob::mouseDown (const juce::MouseEvent& e)
+{
+    if (! locked)
+        juce::Slider::mouseDown (e);
+    else if (onLockedClick)
+        onLockedClick (e);
+}
+
+void Knob::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! locked)
+        juce::Slider::mouseDrag (e);
+}
+
+void Knob::mouseUp (const juce::MouseEvent& e)
+{
+    if (locked)
+    {
+        hover.setHovered (false);
+        return;
+    }
+
+    juce::Slider::mouseUp (e);
+    // The slider's handlers may have locked the knob meanwhile (through the owner's callbacks).
+    hover.setHovered (! locked && isMouseOver());
+}
+
+void Knob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! locked)
+        juce::Slider::mouseDoubleClick (e);
+}
+
+void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! locked)
+        juce::Slider::mouseWheelMove (e, wheel);
+    else if (onLockedClick)
+        onLockedClick (e);
+}
+} // namespace velmor
