@@ -1,6 +1,7 @@
-# Fails when the AVX2 kernels' object shares a weak (inline or template) symbol with the rest of the
-# program: the linker keeps one copy of such a symbol, and an AVX2 copy would then run on CPUs without
-# AVX2. Every weak symbol there must live in the kernels' own xsimd namespace.
+# Fails when the AVX2 kernels' object shares a weak (inline or template) function, or a virtual table
+# that points to functions, with the rest of the program: the linker keeps one copy of such a symbol,
+# and an AVX2 copy would then run on CPUs without AVX2. Every weak function there must live in the
+# kernels' own xsimd namespace. Shared plain data (type information) is harmless.
 #   cmake -DARCHIVE=<core static library> -DNM=<nm> -P CheckAvx2Symbols.cmake
 execute_process(COMMAND "${NM}" -A -C --defined-only "${ARCHIVE}"
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE result)
@@ -14,7 +15,7 @@ set(shared "")
 foreach(line IN LISTS lines)
     if(line MATCHES "EngineKernelsAvx2\\.cpp\\.o:")
         math(EXPR kernel_symbols "${kernel_symbols} + 1")
-        if(line MATCHES " [WVu] " AND NOT line MATCHES "undulor_xsimd_avx2" AND NOT line MATCHES "DW\\.ref\\.")
+        if((line MATCHES " W " OR line MATCHES " [Vu] vtable for ") AND NOT line MATCHES "undulor_xsimd_avx2")
             string(APPEND shared "\n  ${line}")
         endif()
     endif()
