@@ -59,7 +59,7 @@ double usableSampleRate (double rate) noexcept
 
 int UndulorProcessor::choiceIndex (float rawValue) noexcept
 {
-    // Truncated toward zero as the design of the choice parameters says; a value no choice can hold
+    // Choice indices are truncated toward zero; a value no choice can hold
     // (not a number, or far out of range) maps to an index no table has.
     return rawValue > -1.0e6f && rawValue < 1.0e6f ? (int) rawValue : -1;
 }
