@@ -443,4 +443,41 @@ TEST (Depth, ZeroLeavesEveryTargetAtRest)
         EXPECT_FLOAT_EQ (Inspector::volumeGain (*processor), 1.0f);
     }
 }
+// The editor offers no saws or pulse in Phase mode; if the parameter holds one anyway (automation, an
+// old state), Phase plays it as Sine.
+TEST (PhaseTarget, SawsAndPulsePlayAsSine)
+{
+    const auto renderPhase = [] (int waveform)
+    {
+        auto processor = makeProcessor (48000.0);
+        selectFreeRunning (*processor, undulor::phaseMode, waveform, 3.0f, 100.0f);
+        processor->prepareToPlay (48000.0, 512);
+        auto signal = noise (2, 9600);
+        process (*processor, signal, 512);
+        return signal.channels;
+    };
+
+    const auto sine = renderPhase (undulor::sineWave);
+    for (const int waveform : { undulor::sawUpWave, undulor::sawDownWave, undulor::pwmWave })
+        EXPECT_EQ (renderPhase (waveform), sine) << undulor::waveformNames[(size_t) waveform];
+    EXPECT_NE (renderPhase (undulor::triangleWave), sine);
+}
+
+// A waveform index no table has (a raw value written past the parameter) leaves the LFO silent: the
+// Pitch delay rests at its centre and the output is the input 16 ms later.
+TEST (PitchTarget, UnknownWaveformLeavesTheDelayAtItsCentre)
+{
+    auto processor = makeProcessor (48000.0);
+    selectFreeRunning (*processor, undulor::pitchMode, undulor::sineWave, 5.0f, 100.0f);
+    processor->prepareToPlay (48000.0, 512);
+    processor->apvts.getRawParameterValue ("pitchWaveform")->store (7.0f);
+
+    const auto input = noise (2, 4800);
+    auto signal = input;
+    process (*processor, signal, 512);
+
+    EXPECT_EQ (Inspector::pitchDelaySamples (*processor), 768.0f);
+    for (size_t i = 768; i < input[0].size(); i += 31)
+        ASSERT_EQ (signal[0][i], input[0][i - 768]) << i;
+}
 } // namespace
