@@ -33,17 +33,24 @@ void resetRamp (LinearRamp& ramp, int rampLength, float value) noexcept
     ramp.setCurrentAndTargetValue (value);
 }
 
-// One ramp's values for the chunk; a settled ramp is a constant.
-void fillRamp (LinearRamp& ramp, float* destination, int numSamples) noexcept
+// One ramp's values for the chunk. A settled ramp is a constant, written over the whole lane once and
+// then left there for as long as it stays the same.
+void fillRamp (LinearRamp& ramp, undulor::LaneFill& filled, undulor::EngineChunk::Lane& lane, int numSamples) noexcept
 {
     if (! ramp.isSmoothing())
     {
-        std::fill (destination, destination + numSamples, ramp.getTargetValue());
+        const float value = ramp.getTargetValue();
+        if (! filled.constant || filled.value != value)
+        {
+            lane.fill (value);
+            filled = { true, value };
+        }
         return;
     }
 
-    for (int i = 0; i < numSamples; ++i)
-        destination[i] = ramp.getNextValue();
+    filled.constant = false;
+    for (size_t i = 0; i < (size_t) numSamples; ++i)
+        lane[i] = ramp.getNextValue();
 }
 
 // Sample rates the engine accepts: anything finite and positive, limited to a range whose delay lines
@@ -119,12 +126,12 @@ void UndulorProcessor::readModeSettings (int mode) noexcept
 
 void UndulorProcessor::fillRamps (int numSamples) noexcept
 {
-    fillRamp (depthSmoothed, chunk.depth.data(), numSamples);
+    fillRamp (depthSmoothed, rampFills[0], chunk.depth, numSamples);
 
     for (size_t k = 0; k < modeWeights.size(); ++k)
-        fillRamp (modeWeights[k], chunk.weight[k].data(), numSamples);
+        fillRamp (modeWeights[k], rampFills[1 + k], chunk.weight[k], numSamples);
 
-    fillRamp (gainSmoothed, chunk.gain.data(), numSamples);
+    fillRamp (gainSmoothed, rampFills[5], chunk.gain, numSamples);
 }
 
 void UndulorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -161,23 +168,37 @@ void UndulorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     float* right = stereo ? buffer.getWritePointer (1) : nullptr;
     const int numSamples = buffer.getNumSamples();
 
+    // Chunk by chunk: the vector stages of one chunk, then the serial stage that smooths its controls
+    // and already advances the LFO through the next chunk.
+    auto smoothers = smootherState();
+    auto lfo = lfoState();
+    size_t lfoSet = 0;
+    int count = std::min (maxChunkSamples, numSamples);
+    engineKernels->serialStage (chunk, smoothers, 0, lfo, chunk.phase[lfoSet].data(), chunk.level[lfoSet].data(),
+                                count);
+
     for (int start = 0; start < numSamples;)
     {
-        const int count = std::min (maxChunkSamples, numSamples - start);
+        const int nextCount = std::min (maxChunkSamples, numSamples - start - count);
 
-        runLfo (count);
         fillRamps (count);
-        engineKernels->shapes (chunk.phase.data(), chunk.level.data(), currentWaveform, currentWidth, chunk.wave.data(),
-                               chunk.integral.data(), count);
+        engineKernels->shapes (chunk.phase[lfoSet].data(), chunk.level[lfoSet].data(), currentWaveform, currentWidth,
+                               chunk.wave.data(), chunk.integral.data(), count);
         engineKernels->targetDrives (chunk, targetSettings, count);
-        runTargetSmoothers (count);
+        engineKernels->serialStage (chunk, smoothers, count, lfo, chunk.phase[1 - lfoSet].data(),
+                                    chunk.level[1 - lfoSet].data(), nextCount);
         renderTargets (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, count);
 
         if (rings != nullptr)
             captureChunk (*rings, count, stereo);
 
         start += count;
+        count = nextCount;
+        lfoSet = 1 - lfoSet;
     }
+
+    keepSmootherState (smoothers);
+    keepLfoState (lfo);
 
     finishScopeCapture (rings != nullptr);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace undulor
 {
@@ -15,8 +16,12 @@ struct alignas (64) EngineChunk
 {
     using Lane = std::array<float, engineChunkLength>;
 
-    // Written by the driver: the LFO's cycle fraction and Random level, and the ramped controls.
-    Lane phase {}, level {}, depth {}, gain {};
+    // The LFO's cycle fraction and Random level, in two sets: the serial stage fills the next chunk's
+    // while the shape kernel reads this chunk's.
+    std::array<Lane, 2> phase {}, level {};
+
+    // Written by the driver: the ramped controls.
+    Lane depth {}, gain {};
     std::array<Lane, 4> weight {};
 
     // Written by the shape and target kernels. The drives are the smoothers' inputs already scaled by
@@ -31,6 +36,14 @@ struct alignas (64) EngineChunk
     Lane inLeft {}, inRight {}, outLeft {}, outRight {};
 };
 
+/** What a lane of ramp values holds: one constant over its whole length (kept there while the ramp
+    rests), or values that must be written again for every chunk. */
+struct LaneFill
+{
+    bool constant = false;
+    float value = 0.0f;
+};
+
 /** What the target kernel needs besides the chunk; fixed for a block. */
 struct TargetSettings
 {
@@ -42,6 +55,16 @@ struct TargetSettings
     float maxPhaseSamples = 0.0f; // 10 ms in samples
     float fastTake = 0.0f;        // 1 ms smoother: share of the new value per sample
     float slowTake = 0.0f;        // 5 ms smoother
+};
+
+/** The oscillator as the serial stage advances it: a phase in cycles that is never wrapped (its integer
+    part counts cycles), the cycle last seen, and the Random level with its xorshift state. */
+struct LfoState
+{
+    double phase = 0.0, increment = 0.0;
+    std::int64_t lastCycle = 0;
+    float randomLevel = 1.0f;
+    std::uint32_t rngState = 0;
 };
 
 /** The four one-pole smoothers' states, advanced by the smoothing kernel: y <- keep x y + take x aim,
@@ -75,9 +98,11 @@ struct EngineKernels
     /** The drives of the four one-pole smoothers, from the chunk's wave, integral and depth. */
     void (*targetDrives) (EngineChunk& chunk, const TargetSettings& settings, int numSamples);
 
-    /** The smoothers, sample by sample (each value depends on the one before): fills volumeGain,
-        phaseOffset, panPosition and pitchDelay. */
-    void (*smooth) (EngineChunk& chunk, SmootherState& state, int numSamples);
+    /** The stage that runs sample by sample, each value depending on the one before: the smoothers of
+        this chunk (filling volumeGain, phaseOffset, panPosition and pitchDelay) and, interleaved with
+        them, the LFO of the next chunk (its cycle fractions and Random levels). Either count may be 0. */
+    void (*serialStage) (EngineChunk& chunk, SmootherState& smoothers, int numSmoothed, LfoState& lfo, float* phase,
+                         float* level, int numLfoSamples);
 
     /** Delayed reads, pan gains and the mode crossfade, from inLeft/inRight into outLeft/outRight. */
     void (*renderStereo) (EngineChunk& chunk, const DelayLines& lines, int numSamples);

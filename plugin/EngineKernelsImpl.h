@@ -193,28 +193,84 @@ struct KernelsFor
 #endif
     }
 
-    static void smooth (undulor::EngineChunk& chunk, undulor::SmootherState& state, int numSamples)
+    // floor() of a phase that lies well inside the 64-bit range.
+    static std::int64_t cycleOf (double phase) noexcept
     {
-        float pitch = state.pitchDelay, volume = state.volumeGain, offset = state.phaseOffset, pan = state.panPosition;
-        const float fastKeep = state.fastKeep, slowKeep = state.slowKeep;
+        auto cycle = (std::int64_t) phase;
+        if ((double) cycle > phase)
+            --cycle;
+        return cycle;
+    }
 
-        for (size_t i = 0; i < (size_t) numSamples; ++i)
+    // 32-bit xorshift, one step per draw; the low 24 bits give a level in 0.2..1.0.
+    static float drawRandomLevel (std::uint32_t& state) noexcept
+    {
+        std::uint32_t x = state;
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        state = x;
+        return (float) (x & 0xFFFFFFu) * 0.8f / 16777215.0f + 0.2f;
+    }
+
+    static void serialStage (undulor::EngineChunk& chunk, undulor::SmootherState& smoothers, int numSmoothed,
+                             undulor::LfoState& lfo, float* phaseOut, float* levelOut, int numLfoSamples)
+    {
+        float pitch = smoothers.pitchDelay, volume = smoothers.volumeGain;
+        float offset = smoothers.phaseOffset, pan = smoothers.panPosition;
+        const float fastKeep = smoothers.fastKeep, slowKeep = smoothers.slowKeep;
+
+        double phase = lfo.phase;
+        const double increment = lfo.increment;
+        std::int64_t lastCycle = lfo.lastCycle;
+        float level = lfo.randomLevel;
+        std::uint32_t rng = lfo.rngState;
+
+        const auto smoothed = (size_t) numSmoothed, advanced = (size_t) numLfoSamples;
+        const auto longer = smoothed > advanced ? smoothed : advanced;
+
+        // Both run in one loop so that the processor overlaps their dependency chains.
+        for (size_t i = 0; i < longer; ++i)
         {
-            pitch = onePole (slowKeep, pitch, chunk.pitchDrive[i]);
-            volume = onePole (fastKeep, volume, chunk.volumeDrive[i]);
-            offset = onePole (slowKeep, offset, chunk.phaseDrive[i]);
-            pan = onePole (fastKeep, pan, chunk.panDrive[i]);
+            if (i < smoothed)
+            {
+                pitch = onePole (slowKeep, pitch, chunk.pitchDrive[i]);
+                volume = onePole (fastKeep, volume, chunk.volumeDrive[i]);
+                offset = onePole (slowKeep, offset, chunk.phaseDrive[i]);
+                pan = onePole (fastKeep, pan, chunk.panDrive[i]);
 
-            chunk.pitchDelay[i] = pitch;
-            chunk.volumeGain[i] = volume;
-            chunk.phaseOffset[i] = offset;
-            chunk.panPosition[i] = pan;
+                chunk.pitchDelay[i] = pitch;
+                chunk.volumeGain[i] = volume;
+                chunk.phaseOffset[i] = offset;
+                chunk.panPosition[i] = pan;
+            }
+
+            if (i < advanced)
+            {
+                // Every new cycle draws the Random level, whatever the waveform, and so does a jump
+                // of the phase into another cycle.
+                const auto cycle = cycleOf (phase);
+                if (cycle != lastCycle)
+                {
+                    lastCycle = cycle;
+                    level = drawRandomLevel (rng);
+                }
+
+                phaseOut[i] = (float) (phase - (double) cycle);
+                levelOut[i] = level;
+                phase += increment;
+            }
         }
 
-        state.pitchDelay = pitch;
-        state.volumeGain = volume;
-        state.phaseOffset = offset;
-        state.panPosition = pan;
+        smoothers.pitchDelay = pitch;
+        smoothers.volumeGain = volume;
+        smoothers.phaseOffset = offset;
+        smoothers.panPosition = pan;
+
+        lfo.phase = phase;
+        lfo.lastCycle = lastCycle;
+        lfo.randomLevel = level;
+        lfo.rngState = rng;
     }
 
     // Lane-by-lane loads: xsimd 8.1 sends batch::gather of floats to a slower generic fallback even
@@ -363,7 +419,7 @@ struct KernelsFor
 
     static constexpr undulor::EngineKernels table() noexcept
     {
-        return { Arch::name(), &shapes, &targetDrives, &smooth, &renderStereo, &renderMono };
+        return { Arch::name(), &shapes, &targetDrives, &serialStage, &renderStereo, &renderMono };
     }
 };
 } // namespace

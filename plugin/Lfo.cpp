@@ -1,5 +1,6 @@
-// The low-frequency oscillator: host transport, rate and tempo sync, the never-wrapped phase and the
-// Random waveform's level. The waveform shapes themselves are vector kernels (EngineKernelsImpl.h).
+// The low-frequency oscillator: host transport, rate and tempo sync, and re-anchoring to the song
+// position. The phase itself advances sample by sample in the kernels' serial stage, the waveform
+// shapes in their vector stage (EngineKernelsImpl.h).
 #include "PluginProcessor.h"
 
 #include <algorithm>
@@ -13,14 +14,6 @@ constexpr double defaultBpm = 120.0;
 constexpr double maxBpm = 10000.0;
 constexpr double maxAnchorCycles = 4503599627370496.0; // 2^52
 
-// floor() of a phase that is known to lie well inside the 64-bit range.
-std::int64_t cycleOf (double phase) noexcept
-{
-    auto cycle = (std::int64_t) phase;
-    if ((double) cycle > phase)
-        --cycle;
-    return cycle;
-}
 } // namespace
 
 UndulorProcessor::Transport UndulorProcessor::readTransport() const noexcept
@@ -69,32 +62,15 @@ void UndulorProcessor::updateLfoRate (int mode, const Transport& transport) noex
     lfoHz = (float) (lfoSampleRate * lfoIncrement);
 }
 
-float UndulorProcessor::drawRandomLevel() noexcept
+undulor::LfoState UndulorProcessor::lfoState() const noexcept
 {
-    // 32-bit xorshift, one step per cycle; the low 24 bits give a level in 0.2..1.0.
-    std::uint32_t x = rngState;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    rngState = x;
-    return (float) (x & 0xFFFFFFu) * 0.8f / 16777215.0f + 0.2f;
+    return { lfoPhase, lfoIncrement, lastCycle, randomLevel, rngState };
 }
 
-void UndulorProcessor::runLfo (int numSamples) noexcept
+void UndulorProcessor::keepLfoState (const undulor::LfoState& lfo) noexcept
 {
-    // The phase is a double that is never wrapped: its integer part counts cycles exactly for hours,
-    // and every new cycle (including a jump to another one) draws the Random level.
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto cycle = cycleOf (lfoPhase);
-        if (cycle != lastCycle)
-        {
-            lastCycle = cycle;
-            randomLevel = drawRandomLevel();
-        }
-
-        chunk.phase[(size_t) i] = (float) (lfoPhase - (double) cycle);
-        chunk.level[(size_t) i] = randomLevel;
-        lfoPhase += lfoIncrement;
-    }
+    lfoPhase = lfo.phase;
+    lastCycle = lfo.lastCycle;
+    randomLevel = lfo.randomLevel;
+    rngState = lfo.rngState;
 }

@@ -109,20 +109,22 @@ void UndulorProcessor::beginTargetsBlock() noexcept
     pitchDelayAtBlockStart = pitchDelaySamples;
 }
 
-void UndulorProcessor::runTargetSmoothers (int numSamples) noexcept
+undulor::SmootherState UndulorProcessor::smootherState() const noexcept
 {
-    undulor::SmootherState state { pitchDelaySamples,
-                                   volumeGain,
-                                   phaseOffset,
-                                   panPosition,
-                                   1.0f - targetSettings.fastTake,
-                                   1.0f - targetSettings.slowTake };
-    engineKernels->smooth (chunk, state, numSamples);
+    return { pitchDelaySamples,
+             volumeGain,
+             phaseOffset,
+             panPosition,
+             1.0f - targetSettings.fastTake,
+             1.0f - targetSettings.slowTake };
+}
 
-    pitchDelaySamples = state.pitchDelay;
-    volumeGain = state.volumeGain;
-    phaseOffset = state.phaseOffset;
-    panPosition = state.panPosition;
+void UndulorProcessor::keepSmootherState (const undulor::SmootherState& smoothers) noexcept
+{
+    pitchDelaySamples = smoothers.pitchDelay;
+    volumeGain = smoothers.volumeGain;
+    phaseOffset = smoothers.phaseOffset;
+    panPosition = smoothers.panPosition;
 }
 
 void UndulorProcessor::renderTargets (float* left, float* right, int numSamples) noexcept

@@ -116,7 +116,7 @@ private:
     std::atomic<float>* outputParam = nullptr;
     std::atomic<float>* targetParam = nullptr;
 
-    // Modulation engine (audio thread). Engine.cpp drives a block; Lfo.cpp runs the oscillator.
+    // Modulation engine (audio thread). Engine.cpp drives a block; Lfo.cpp sets the oscillator's rate.
     struct Transport
     {
         double bpm = 120.0;
@@ -129,8 +129,8 @@ private:
     void readModeSettings (int mode) noexcept;
     Transport readTransport() const noexcept;
     void updateLfoRate (int mode, const Transport& transport) noexcept;
-    void runLfo (int numSamples) noexcept;
-    float drawRandomLevel() noexcept;
+    undulor::LfoState lfoState() const noexcept;
+    void keepLfoState (const undulor::LfoState& lfo) noexcept;
     void fillRamps (int numSamples) noexcept;
 
     double lfoSampleRate = 48000.0;
@@ -153,7 +153,8 @@ private:
     // Modulation targets (audio thread; ModulationTargets.cpp).
     void prepareTargets (double rate);
     void beginTargetsBlock() noexcept;
-    void runTargetSmoothers (int numSamples) noexcept;
+    undulor::SmootherState smootherState() const noexcept;
+    void keepSmootherState (const undulor::SmootherState& smoothers) noexcept;
     void renderTargets (float* left, float* right, int numSamples) noexcept;
     void publishTargetDisplays (int numSamples) noexcept;
 
@@ -190,6 +191,7 @@ private:
     int maxChunkSamples = undulor::engineChunkLength; // the delay lines' headroom may ask for fewer
     undulor::TargetSettings targetSettings;
     float pitchDelayAtBlockStart = 0.0f;
+    std::array<undulor::LaneFill, 6> rampFills {}; // depth, the four mode weights, output gain
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndulorProcessor)
 };
