@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -114,8 +115,17 @@ public:
             const auto frames = run.counters.find ("frames");
             if (run.error_occurred || frames == run.counters.end() || run.run_type != Run::RT_Iteration)
                 continue;
-            results.push_back (
-                { run.benchmark_name(), run.GetAdjustedCPUTime() / frames->second.value, (int) frames->second.value });
+
+            // With repetitions, the fastest one counts: on a shared machine every other process only
+            // ever adds time.
+            const double nsPerFrame = run.GetAdjustedCPUTime() / frames->second.value;
+            const auto name = run.run_name.function_name + "/" + std::to_string ((int) frames->second.value);
+            auto existing = std::find_if (results.begin(), results.end(),
+                                          [&] (const Result& result) { return result.name == name; });
+            if (existing == results.end())
+                results.push_back ({ name, nsPerFrame, (int) frames->second.value, 1 });
+            else
+                existing->nsPerFrame = std::min (existing->nsPerFrame, nsPerFrame), ++existing->repetitions;
         }
     }
 
@@ -126,12 +136,14 @@ public:
             if (result.name.rfind ("Reference", 0) == 0)
                 referenceByBlock[result.blockSize] = result.nsPerFrame;
 
-        std::printf ("\n%-40s %14s %12s\n", "case", "ns/frame", "x reference");
+        std::printf ("\n%-40s %14s %12s\n", "case (best of its repetitions)", "ns/frame", "x reference");
         for (const auto& result : results)
         {
             const auto reference = referenceByBlock.find (result.blockSize);
             const double ratio = reference != referenceByBlock.end() ? result.nsPerFrame / reference->second : 0.0;
-            std::printf ("%-40s %14.3f %12.1f\n", result.name.c_str(), result.nsPerFrame, ratio);
+            std::printf ("%-40s %14.3f %12.1f\n",
+                         (result.name + " (" + std::to_string (result.repetitions) + ")").c_str(), result.nsPerFrame,
+                         ratio);
         }
     }
 
@@ -141,6 +153,7 @@ private:
         std::string name;
         double nsPerFrame;
         int blockSize;
+        int repetitions;
     };
     std::vector<Result> results;
 };

@@ -226,41 +226,48 @@ struct KernelsFor
         float level = lfo.randomLevel;
         std::uint32_t rng = lfo.rngState;
 
-        const auto smoothed = (size_t) numSmoothed, advanced = (size_t) numLfoSamples;
-        const auto longer = smoothed > advanced ? smoothed : advanced;
-
-        // Both run in one loop so that the processor overlaps their dependency chains.
-        for (size_t i = 0; i < longer; ++i)
+        const auto smooth = [&] (size_t i)
         {
-            if (i < smoothed)
-            {
-                pitch = onePole (slowKeep, pitch, chunk.pitchDrive[i]);
-                volume = onePole (fastKeep, volume, chunk.volumeDrive[i]);
-                offset = onePole (slowKeep, offset, chunk.phaseDrive[i]);
-                pan = onePole (fastKeep, pan, chunk.panDrive[i]);
+            pitch = onePole (slowKeep, pitch, chunk.pitchDrive[i]);
+            volume = onePole (fastKeep, volume, chunk.volumeDrive[i]);
+            offset = onePole (slowKeep, offset, chunk.phaseDrive[i]);
+            pan = onePole (fastKeep, pan, chunk.panDrive[i]);
 
-                chunk.pitchDelay[i] = pitch;
-                chunk.volumeGain[i] = volume;
-                chunk.phaseOffset[i] = offset;
-                chunk.panPosition[i] = pan;
+            chunk.pitchDelay[i] = pitch;
+            chunk.volumeGain[i] = volume;
+            chunk.phaseOffset[i] = offset;
+            chunk.panPosition[i] = pan;
+        };
+
+        const auto advance = [&] (size_t i)
+        {
+            // Every new cycle draws the Random level, whatever the waveform, and so does a jump of the
+            // phase into another cycle.
+            const auto cycle = cycleOf (phase);
+            if (cycle != lastCycle)
+            {
+                lastCycle = cycle;
+                level = drawRandomLevel (rng);
             }
 
-            if (i < advanced)
-            {
-                // Every new cycle draws the Random level, whatever the waveform, and so does a jump
-                // of the phase into another cycle.
-                const auto cycle = cycleOf (phase);
-                if (cycle != lastCycle)
-                {
-                    lastCycle = cycle;
-                    level = drawRandomLevel (rng);
-                }
+            phaseOut[i] = (float) (phase - (double) cycle);
+            levelOut[i] = level;
+            phase += increment;
+        };
 
-                phaseOut[i] = (float) (phase - (double) cycle);
-                levelOut[i] = level;
-                phase += increment;
-            }
+        // Both in one loop where they overlap, so that the processor interleaves their dependency chains.
+        const auto smoothed = (size_t) numSmoothed, advanced = (size_t) numLfoSamples;
+        const auto together = smoothed < advanced ? smoothed : advanced;
+        size_t i = 0;
+        for (; i < together; ++i)
+        {
+            smooth (i);
+            advance (i);
         }
+        for (size_t j = i; j < smoothed; ++j)
+            smooth (j);
+        for (size_t j = i; j < advanced; ++j)
+            advance (j);
 
         smoothers.pitchDelay = pitch;
         smoothers.volumeGain = volume;
