@@ -12,11 +12,27 @@ set(UNDULOR_WARNING_FLAGS
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wconversion
     -Wsign-conversion -Wcast-align -Wunused -Wno-missing-field-initializers -Werror)
 
+# Files named *Avx2.cpp hold code for AVX2 with FMA, chosen at run time after a CPU check; only they
+# get those instruction sets, so the bundle still runs on any x86-64 CPU. They are optimised in every
+# configuration so that no out-of-line copy of a small inline function from a shared header, compiled
+# with AVX2, can stand in for the baseline one at link time.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(UNDULOR_AVX2_FLAGS -mavx2 -mfma -O2)
+else()
+    set(UNDULOR_AVX2_FLAGS "")
+endif()
+
 # Adds files of ours to a target, with warnings as errors for them alone.
 function(undulor_add_own_sources target)
     target_sources(${target} PRIVATE ${ARGN})
     set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target}
                  APPEND PROPERTY COMPILE_OPTIONS ${UNDULOR_WARNING_FLAGS})
+    foreach(source IN LISTS ARGN)
+        if(source MATCHES "Avx2\\.cpp$" AND UNDULOR_AVX2_FLAGS)
+            set_property(SOURCE ${source} TARGET_DIRECTORY ${target}
+                         APPEND PROPERTY COMPILE_OPTIONS ${UNDULOR_AVX2_FLAGS})
+        endif()
+    endforeach()
 endfunction()
 
 # Shared modules never carry a sanitizer runtime (the executable that loads them does), so they must be

@@ -1,23 +1,207 @@
+// The modulation engine's driver: preparation, and per block the snapshot of the parameters and the
+// transport, the chunked run of the LFO, ramps, targets and capture, and the values published at the
+// block's end.
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
-// Placeholder until the modulation engine lands: audio passes through unchanged. The Pitch centre
-// delay is already reported as latency, so that hosts see what they will see with the engine.
+namespace
+{
+using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+constexpr double rampSeconds = 0.02;
+
+// JUCE 7's SmoothedValue restarts its ramp for any target that differs in the last bit; later JUCE
+// versions (and the engine's contract) ignore targets approximately equal to the present one.
+bool approximatelyEqual (float a, float b) noexcept
+{
+    const float difference = std::abs (a - b);
+    return difference <= std::numeric_limits<float>::min() ||
+           difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+void setRampTarget (LinearRamp& ramp, float target) noexcept
+{
+    if (! approximatelyEqual (target, ramp.getTargetValue()))
+        ramp.setTargetValue (target);
+}
+
+void resetRamp (LinearRamp& ramp, int rampLength, float value) noexcept
+{
+    ramp.reset (rampLength);
+    ramp.setCurrentAndTargetValue (value);
+}
+
+// One ramp's values for the chunk. A settled ramp is a constant, written over the whole lane once and
+// then left there for as long as it stays the same.
+void fillRamp (LinearRamp& ramp, undulor::LaneFill& filled, undulor::EngineChunk::Lane& lane, int numSamples) noexcept
+{
+    if (! ramp.isSmoothing())
+    {
+        const float value = ramp.getTargetValue();
+        if (! filled.constant || filled.value != value)
+        {
+            lane.fill (value);
+            filled = { true, value };
+        }
+        return;
+    }
+
+    filled.constant = false;
+    for (size_t i = 0; i < (size_t) numSamples; ++i)
+        lane[i] = ramp.getNextValue();
+}
+
+// Sample rates the engine accepts: anything finite and positive, limited to a range whose delay lines
+// and phase increments stay sane. A rate that is not a number leaves the default of 48 kHz.
+double usableSampleRate (double rate) noexcept
+{
+    if (! std::isfinite (rate) || rate <= 0.0)
+        return 48000.0;
+
+    return std::clamp (rate, 1.0, 4.0e6);
+}
+} // namespace
+
+int UndulorProcessor::choiceIndex (float rawValue) noexcept
+{
+    // Choice indices are truncated toward zero; a value no choice can hold
+    // (not a number, or far out of range) maps to an index no table has.
+    return rawValue > -1.0e6f && rawValue < 1.0e6f ? (int) rawValue : -1;
+}
+
+int UndulorProcessor::selectedMode() const noexcept
+{
+    return juce::jlimit (0, undulor::numModes - 1, juce::roundToInt (targetParam->load (std::memory_order_acquire)));
+}
 
 void UndulorProcessor::prepareToPlay (double newSampleRate, int)
 {
-    sampleRate = newSampleRate;
-    lfoSampleRate = newSampleRate;
+    const double rate = usableSampleRate (newSampleRate);
+    sampleRate = rate;
+    lfoSampleRate = rate;
 
-    const int centreDelay = (int) std::nearbyint (newSampleRate * 0.016);
-    pitchLatencySamples.store (centreDelay, std::memory_order_release);
+    lfoPhase = 0.0;
+    lastCycle = 0;
+    randomLevel = 1.0f;
 
-    const int mode =
-        juce::jlimit (0, undulor::numModes - 1, juce::roundToInt (targetParam->load (std::memory_order_acquire)));
-    const int latency = mode == undulor::pitchMode ? centreDelay : 0;
+    const int rampLength = (int) std::floor (rate * rampSeconds);
+    const int mode = selectedMode();
+    resetRamp (depthSmoothed, rampLength, modeParams[(size_t) mode].depth->load (std::memory_order_acquire) * 0.01f);
+    resetRamp (gainSmoothed, rampLength, undulor::decibelsToGain (outputParam->load (std::memory_order_acquire)));
+
+    coeff1ms = (float) (1.0 - std::exp (-1.0 / (rate * 0.001)));
+    volumeGain = 1.0f;
+
+    prepareTargets (rate);
+
+    for (size_t k = 0; k < modeWeights.size(); ++k)
+        resetRamp (modeWeights[k], rampLength, (int) k == mode ? 1.0f : 0.0f);
+
+    // The Pitch centre delay is the latency while Pitch is selected; the timer follows later changes.
+    const int latency = mode == undulor::pitchMode ? pitchLatencySamples.load (std::memory_order_acquire) : 0;
     setLatencySamples (latency);
     scopeLatencySamples.store (latency, std::memory_order_relaxed);
+
+    prepareScopeCapture (rate);
 }
 
-void UndulorProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) {}
+void UndulorProcessor::readModeSettings (int mode) noexcept
+{
+    const auto& params = modeParams[(size_t) mode];
+
+    int waveform = choiceIndex (params.waveform->load (std::memory_order_acquire));
+    // The editor offers no saws or pulse in Phase mode; a saved or automated value plays as Sine.
+    if (mode == undulor::phaseMode &&
+        (waveform == undulor::sawUpWave || waveform == undulor::sawDownWave || waveform == undulor::pwmWave))
+        waveform = undulor::sineWave;
+
+    currentWaveform = waveform;
+    currentSync = params.sync->load (std::memory_order_acquire) > 0.5f;
+    currentRateHz = params.rate->load (std::memory_order_acquire);
+    currentDivision = choiceIndex (params.division->load (std::memory_order_acquire));
+    currentWidth = params.width->load (std::memory_order_acquire) * 0.01f;
+}
+
+void UndulorProcessor::fillRamps (int numSamples) noexcept
+{
+    fillRamp (depthSmoothed, rampFills[0], chunk.depth, numSamples);
+
+    for (size_t k = 0; k < modeWeights.size(); ++k)
+        fillRamp (modeWeights[k], rampFills[1 + k], chunk.weight[k], numSamples);
+
+    fillRamp (gainSmoothed, rampFills[5], chunk.gain, numSamples);
+}
+
+void UndulorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // The delay lines exist from the first prepareToPlay on; a host that processes before that gets
+    // its audio back untouched.
+    if (delayLeft.empty())
+        return;
+
+    const int mode = selectedMode();
+    readModeSettings (mode);
+
+    const auto transport = readTransport();
+    hostBpm.store (transport.bpm, std::memory_order_relaxed);
+    updateLfoRate (mode, transport);
+
+    setRampTarget (depthSmoothed, modeParams[(size_t) mode].depth->load (std::memory_order_acquire) * 0.01f);
+    setRampTarget (gainSmoothed, undulor::decibelsToGain (outputParam->load (std::memory_order_acquire)));
+    for (size_t k = 0; k < modeWeights.size(); ++k)
+        setRampTarget (modeWeights[k], (int) k == mode ? 1.0f : 0.0f);
+
+    scopeLatencySamples.store (mode == undulor::pitchMode ? pitchLatencySamples.load (std::memory_order_relaxed) : 0,
+                               std::memory_order_relaxed);
+
+    auto* rings = armScopeCapture();
+    beginTargetsBlock();
+
+    // Channel 0 is left, 1 right; a mono bus runs the mono path and further channels are left alone.
+    const int numChannels = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    const bool stereo = numChannels >= 2;
+    float* left = numChannels >= 1 ? buffer.getWritePointer (0) : nullptr;
+    float* right = stereo ? buffer.getWritePointer (1) : nullptr;
+    const int numSamples = buffer.getNumSamples();
+
+    // Chunk by chunk: the vector stages of one chunk, then the serial stage that smooths its controls
+    // and already advances the LFO through the next chunk.
+    auto smoothers = smootherState();
+    auto lfo = lfoState();
+    size_t lfoSet = 0;
+    int count = std::min (maxChunkSamples, numSamples);
+    engineKernels->serialStage (chunk, smoothers, 0, lfo, chunk.phase[lfoSet].data(), chunk.level[lfoSet].data(),
+                                count);
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int nextCount = std::min (maxChunkSamples, numSamples - start - count);
+
+        fillRamps (count);
+        engineKernels->shapes (chunk.phase[lfoSet].data(), chunk.level[lfoSet].data(), currentWaveform, currentWidth,
+                               chunk.wave.data(), chunk.integral.data(), count);
+        engineKernels->targetDrives (chunk, targetSettings, count);
+        engineKernels->serialStage (chunk, smoothers, count, lfo, chunk.phase[1 - lfoSet].data(),
+                                    chunk.level[1 - lfoSet].data(), nextCount);
+        renderTargets (left != nullptr ? left + start : nullptr, right != nullptr ? right + start : nullptr, count);
+
+        if (rings != nullptr)
+            captureChunk (*rings, count, stereo);
+
+        start += count;
+        count = nextCount;
+        lfoSet = 1 - lfoSet;
+    }
+
+    keepSmootherState (smoothers);
+    keepLfoState (lfo);
+
+    finishScopeCapture (rings != nullptr);
+
+    displayLfoHz.store (lfoHz, std::memory_order_release);
+    publishTargetDisplays (numSamples);
+}

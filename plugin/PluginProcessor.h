@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EngineKernels.h"
 #include "Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -115,7 +116,23 @@ private:
     std::atomic<float>* outputParam = nullptr;
     std::atomic<float>* targetParam = nullptr;
 
-    // Modulation engine (audio thread).
+    // Modulation engine (audio thread). Engine.cpp drives a block; Lfo.cpp sets the oscillator's rate.
+    struct Transport
+    {
+        double bpm = 120.0;
+        double ppq = 0.0;
+        bool locked = false; // the host plays and gave a song position: the LFO follows it
+    };
+
+    static int choiceIndex (float rawValue) noexcept;
+    int selectedMode() const noexcept;
+    void readModeSettings (int mode) noexcept;
+    Transport readTransport() const noexcept;
+    void updateLfoRate (int mode, const Transport& transport) noexcept;
+    undulor::LfoState lfoState() const noexcept;
+    void keepLfoState (const undulor::LfoState& lfo) noexcept;
+    void fillRamps (int numSamples) noexcept;
+
     double lfoSampleRate = 48000.0;
     double lfoPhase = 0.0;
     double lfoIncrement = 0.0;
@@ -133,7 +150,14 @@ private:
     float volumeGain = 1.0f;
     float coeff1ms = 0.0f;
 
-    // Modulation targets (audio thread).
+    // Modulation targets (audio thread; ModulationTargets.cpp).
+    void prepareTargets (double rate);
+    void beginTargetsBlock() noexcept;
+    undulor::SmootherState smootherState() const noexcept;
+    void keepSmootherState (const undulor::SmootherState& smoothers) noexcept;
+    void renderTargets (float* left, float* right, int numSamples) noexcept;
+    void publishTargetDisplays (int numSamples) noexcept;
+
     std::vector<float> delayLeft, delayRight;
     int delayMask = 0;
     int delayWriteIndex = 0;
@@ -146,12 +170,28 @@ private:
     double sampleRate = 48000.0;
     std::atomic<int> pitchLatencySamples { 0 };
 
-    // Scope capture (audio thread, except where noted).
+    // Scope capture (audio thread, except where noted; ScopeCapture.cpp).
+    void prepareScopeCapture (double rate) noexcept;
+    ScopeBuffers* armScopeCapture() noexcept;
+    void captureChunk (ScopeBuffers& rings, int numSamples, bool stereo) noexcept;
+    void finishScopeCapture (bool captured) noexcept;
+
     std::unique_ptr<ScopeBuffers> scopeBuffers; // message thread: created once, kept
     bool captureInterrupted = false;
     int scopeDecimation = 8;
     int decimationCounter = 0;
     std::array<float, 8> scopeAccumulators {};
+    std::uint64_t captureFullCount = 0;      // write counts while a block is captured,
+    std::uint64_t captureDecimatedCount = 0; // published at its end
+
+    // Block processing in chunks (audio thread): vector stages chosen for this CPU at construction,
+    // the per-sample working arrays, and what stays fixed for a block.
+    const undulor::EngineKernels* engineKernels = &undulor::bestEngineKernels();
+    undulor::EngineChunk chunk;
+    int maxChunkSamples = undulor::engineChunkLength; // the delay lines' headroom may ask for fewer
+    undulor::TargetSettings targetSettings;
+    float pitchDelayAtBlockStart = 0.0f;
+    std::array<undulor::LaneFill, 6> rampFills {}; // depth, the four mode weights, output gain
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndulorProcessor)
 };

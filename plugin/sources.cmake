@@ -4,6 +4,11 @@ set(UNDULOR_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PluginProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/State.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Engine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EngineKernelsBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EngineKernelsAvx2.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Lfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ModulationTargets.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScopeCapture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WaveformIcons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScopeView.cpp

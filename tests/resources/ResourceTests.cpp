@@ -151,14 +151,15 @@ TEST (Resources, LicencesTextHasATitleAnIntroductionAndOneSectionPerComponent)
             i += 2;
         }
 
-    EXPECT_EQ (sections, juce::StringArray ("JUCE", "Steinberg VST3 SDK"));
+    EXPECT_EQ (sections, juce::StringArray ("JUCE", "Steinberg VST3 SDK", "xsimd"));
 }
 
 TEST (Resources, LicencesTextCarriesTheInstalledLicenceFilesVerbatim)
 {
     const auto licences = text (VelmorLicenses::thirdpartylicenses_txt, VelmorLicenses::thirdpartylicenses_txtSize);
 
-    for (const auto* path : { UNDULOR_TEST_VST3_LICENSE, "/usr/share/doc/juce-modules-source/copyright" })
+    for (const auto* path : { UNDULOR_TEST_VST3_LICENSE, "/usr/share/doc/juce-modules-source/copyright",
+                              "/usr/share/doc/libxsimd-dev/copyright" })
     {
         const auto file = juce::File (path).loadFileAsString().replace ("\r\n", "\n").trim();
         ASSERT_TRUE (file.isNotEmpty()) << path;

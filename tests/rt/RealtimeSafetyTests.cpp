@@ -1,0 +1,174 @@
+// processBlock never allocates, frees or locks: counted over blocks of every mode, waveform, sync
+// setting, a mode change, capture on and off, stereo and mono and several block sizes.
+#include "RealtimeCounters.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace
+{
+void setParam (UndulorProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+struct PlayingHost : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (128.0);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    double ppq = 0.0;
+};
+
+void* volatile kept = nullptr; // keeps the compiler from removing the control allocations
+
+TEST (RealtimeCounters, SeeAnAllocationAndALockInsideTheRegion)
+{
+    rtcount::Region region;
+    kept = std::malloc (24);
+    std::free (kept);
+    kept = ::operator new (40);
+    ::operator delete (kept);
+
+    std::mutex mutex;
+    mutex.lock();
+    mutex.unlock();
+
+    const auto counts = region.counts();
+    EXPECT_EQ (counts.allocations, 2);
+    EXPECT_EQ (counts.frees, 2);
+    if (rtcount::countsLocks())
+    {
+        EXPECT_EQ (counts.locks, 1);
+    }
+}
+
+TEST (RealtimeCounters, IgnoreOtherThreads)
+{
+    rtcount::Region region;
+    std::thread other (
+        []
+        {
+            kept = std::malloc (24);
+            std::free (kept);
+        });
+    other.join();
+    // Starting the thread itself allocates on this thread; what counts is that the other thread's
+    // malloc and free were not seen: thread creation frees nothing here.
+    EXPECT_EQ (region.counts().frees, 0);
+}
+
+// What processBlock did, summed over blocks of every mode, waveform and sync setting, each combination
+// ending with a mode change, with capture off and then on, in blocks of 1, 64, 441 and 4096 samples.
+struct Sweep
+{
+    rtcount::Counts counts;
+    long blocks = 0;
+};
+
+Sweep sweepEverySetting (int numChannels)
+{
+    Sweep sweep;
+    UndulorProcessor processor;
+    if (numChannels == 1)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.outputBuses.add (juce::AudioChannelSet::mono());
+        EXPECT_TRUE (processor.setBusesLayout (layout));
+    }
+    processor.prepareToPlay (48000.0, 4096);
+
+    PlayingHost host;
+    juce::AudioBuffer<float> storage (numChannels, 4096);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+
+    for (const bool capture : { false, true })
+    {
+        if (capture)
+            processor.startScopeCapture(); // creates the rings: message thread, not counted
+        else
+            processor.stopScopeCapture();
+
+        for (int mode = 0; mode < undulor::numModes; ++mode)
+        {
+            for (int waveform = 0; waveform < undulor::numWaveforms; ++waveform)
+            {
+                for (const bool sync : { false, true })
+                {
+                    setParam (processor, UndulorProcessor::paramId (mode, "Waveform"), (float) waveform);
+                    setParam (processor, UndulorProcessor::paramId (mode, "Sync"), sync ? 1.0f : 0.0f);
+                    setParam (processor, UndulorProcessor::paramId (mode, "Depth"), 100.0f);
+                    setParam (processor, "output", (float) random.nextInt ({ -24, 25 }));
+                    processor.setPlayHead (waveform % 2 == 0 ? &host : nullptr);
+
+                    // Each combination ends with a change to the next mode, so crossfades run too.
+                    for (int step = 0; step < 4; ++step)
+                    {
+                        if (step == 3)
+                            setParam (processor, "target", (float) ((mode + 1) % undulor::numModes));
+                        else if (step == 0)
+                            setParam (processor, "target", (float) mode);
+
+                        const int blockSize = std::array<int, 4> { 1, 64, 441, 4096 }[(size_t) step];
+                        juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), numChannels, blockSize);
+                        for (int c = 0; c < numChannels; ++c)
+                            for (int i = 0; i < blockSize; ++i)
+                                buffer.setSample (c, i, random.nextFloat() - 0.5f);
+                        host.ppq += 0.37;
+
+                        rtcount::Region region;
+                        processor.processBlock (buffer, midi);
+                        const auto counts = region.counts();
+                        sweep.counts.allocations += counts.allocations;
+                        sweep.counts.frees += counts.frees;
+                        sweep.counts.locks += counts.locks;
+                        ++sweep.blocks;
+                    }
+                }
+            }
+        }
+    }
+
+    return sweep;
+}
+
+class ProcessBlock : public ::testing::TestWithParam<int> // channels
+{
+};
+
+TEST_P (ProcessBlock, NeverAllocatesOrFrees)
+{
+    const auto sweep = sweepEverySetting (GetParam());
+    EXPECT_EQ (sweep.blocks, 2 * 4 * 6 * 2 * 4);
+    EXPECT_EQ (sweep.counts.allocations, 0);
+    EXPECT_EQ (sweep.counts.frees, 0);
+}
+
+TEST_P (ProcessBlock, NeverLocksAMutex)
+{
+    if (! rtcount::countsLocks())
+        GTEST_SKIP() << "mutex locks are counted only in the build without sanitizers, whose "
+                        "pthread_mutex_lock the test replaces; the sanitizers intercept it themselves";
+
+    const auto sweep = sweepEverySetting (GetParam());
+    EXPECT_EQ (sweep.blocks, 2 * 4 * 6 * 2 * 4);
+    EXPECT_EQ (sweep.counts.locks, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (MonoAndStereo, ProcessBlock, ::testing::Values (1, 2),
+                          [] (const auto& param) { return param.param == 1 ? "Mono" : "Stereo"; });
+} // namespace
