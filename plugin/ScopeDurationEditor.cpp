@@ -1,17 +1,28 @@
 // The scope's window-length editor: a double-click on the label opens a small text field over it;
 // Return, a click elsewhere or focus loss applies the typed length, Escape cancels.
+#include "ScopeDurationText.h"
 #include "ScopeView.h"
 
 #include "velmor/LookAndFeel.h"
 
 #include <functional>
-#include <optional>
 
 namespace
 {
-// "1.5s", "1.5 s", "1,5 S" and "1500" are all 1500 ms; anything but digits with at most one decimal
-// point before the unit is not a length.
-std::optional<float> parseDurationMs (const juce::String& typed)
+/** Reports every press in the window it listens to. */
+struct PressWatcher : juce::MouseListener
+{
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        if (onPress)
+            onPress (e);
+    }
+
+    std::function<void (const juce::MouseEvent&)> onPress;
+};
+} // namespace
+
+std::optional<float> undulor::parseScopeDurationMs (const juce::String& typed)
 {
     auto text = typed.toLowerCase().removeCharacters (" ").replaceCharacter (',', '.');
     float factor = 1.0f;
@@ -30,21 +41,16 @@ std::optional<float> parseDurationMs (const juce::String& typed)
         ! text.containsAnyOf ("0123456789"))
         return std::nullopt;
 
+    // Digits and at most one point: never negative or NaN. A number beyond any window (up to
+    // infinity) is limited to the longest one.
     return factor * text.getFloatValue();
 }
 
-/** Reports every press in the window it listens to. */
-struct PressWatcher : juce::MouseListener
+float undulor::limitScopeMs (float ms, int mode)
 {
-    void mouseDown (const juce::MouseEvent& e) override
-    {
-        if (onPress)
-            onPress (e);
-    }
-
-    std::function<void (const juce::MouseEvent&)> onPress;
-};
-} // namespace
+    const float longest = UndulorProcessor::maxScopeMs[(size_t) juce::jlimit (0, numModes - 1, mode)];
+    return ms >= UndulorProcessor::minScopeMs ? std::min (ms, longest) : UndulorProcessor::minScopeMs;
+}
 
 void ScopeView::mouseDoubleClick (const juce::MouseEvent& e)
 {
@@ -104,12 +110,10 @@ void ScopeView::closeDurationEditor (bool commit)
 
     if (commit)
     {
-        if (const auto typed = parseDurationMs (durationEditor->getText()))
+        if (const auto typed = undulor::parseScopeDurationMs (durationEditor->getText()))
         {
             const int mode = juce::jlimit (0, undulor::numModes - 1, editedMode);
-            const float longest = UndulorProcessor::maxScopeMs[(size_t) mode];
-            const float value =
-                *typed < UndulorProcessor::minScopeMs ? UndulorProcessor::minScopeMs : std::min (*typed, longest);
+            const float value = undulor::limitScopeMs (*typed, mode);
 
             processor.apvts.state.setProperty (UndulorProcessor::scopeMsPropertyId (mode), (double) value, nullptr);
             processor.scopeMs[(size_t) mode].store (value);

@@ -1,8 +1,12 @@
 #include "EditorTestSupport.h"
 #include "ScopeTestSupport.h"
+#include "plugin/ScopeDurationText.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -153,6 +157,59 @@ TEST_F (DurationEditor, ParsesUnitsAndDecimalCommasAndClampsPerMode)
         EXPECT_FLOAT_EQ (storedLength (c.mode), expected);
         EXPECT_EQ (inspect().durationEditor(), nullptr) << "closed and destroyed";
     }
+}
+
+// The text functions on their own (the editor uses them as above): what no field would let through.
+TEST (ScopeDurationText, ParsesOnlyLengthsAndLimitsEveryValueIntoTheModesRange)
+{
+    const std::pair<juce::String, std::optional<float>> parsed[] = {
+        { "0.25 S", 250.0f },
+        { "007", 7.0f },
+        { "1,", 1.0f },
+        { "1" + juce::String::repeatedString ("0", 2000), std::numeric_limits<float>::infinity() },
+        { "0." + juce::String::repeatedString ("0", 2000) + "1s", 0.0f },
+        { juce::String::repeatedString ("0", 2000) + "5000", 5000.0f },
+        { juce::String::fromUTF8 ("\xd9\xa3 s"), std::nullopt }, // an Arabic-Indic three
+        { juce::String::fromUTF8 ("1\xc2\xa0s"), std::nullopt }, // a no-break space
+        { "1\n", std::nullopt },
+        { "+1", std::nullopt },
+        { "nan", std::nullopt },
+        { "inf", std::nullopt },
+        { "1sms", std::nullopt },
+    };
+
+    for (const auto& [text, expected] : parsed)
+    {
+        const auto result = undulor::parseScopeDurationMs (text);
+        ASSERT_EQ (result.has_value(), expected.has_value()) << text.substring (0, 40);
+        if (! expected.has_value())
+            continue;
+
+        // JUCE reads a number of more than a thousand digits as 1e17 rather than infinity: far
+        // beyond every window all the same.
+        if (std::isinf (*expected))
+            EXPECT_GE (*result, 1.0e17f);
+        else
+            EXPECT_EQ (*result, *expected) << text.substring (0, 40);
+    }
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::tuple<float, int, float> limited[] = {
+        { 19.99f, undulor::volumeMode, 20.0f },
+        { 20.0f, undulor::phaseMode, 20.0f },
+        { 2000.5f, undulor::pitchMode, 2000.0f },
+        { 2000.5f, undulor::panMode, 2000.5f },
+        { inf, undulor::volumeMode, 10000.0f },
+        { -inf, undulor::volumeMode, 20.0f },
+        { nan, undulor::panMode, 20.0f },
+        { 5000.0f, 7, 5000.0f },
+        { 5000.0f, -2, 5000.0f },
+        { 3000.0f, 2, 2000.0f },
+    };
+
+    for (const auto& [ms, mode, expected] : limited)
+        EXPECT_FLOAT_EQ (undulor::limitScopeMs (ms, mode), expected) << ms << " in mode " << mode;
 }
 
 TEST_F (DurationEditor, ReturnTheUnchangedTextStoresTheValueAsShown)
