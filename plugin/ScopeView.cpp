@@ -428,7 +428,10 @@ void ScopeView::paintZoom (juce::Graphics& g, juce::Rectangle<float> area, const
     const float half = area.getHeight() / 2.0f;
     const float centre = area.getY() + half;
     const double step = (double) area.getWidth() / (double) (samples - 1);
-    const juce::PathStrokeType stroke (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    // Bevelled rather than curved joints: JUCE curves a joint in steps of 0.1 radians whatever the
+    // width, so a noisy signal (a sharp turn at every sample) grows to tens of points per sample and
+    // the paint to several milliseconds. At 1.5 units wide the two differ by less than a pixel.
+    const juce::PathStrokeType stroke (1.5f, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded);
 
     for (const auto& trace : traces)
     {
@@ -464,12 +467,12 @@ void ScopeView::paintZoomColumns (juce::Graphics& g, juce::Rectangle<float> area
 
     for (const auto& range : ranges)
     {
-        juce::RectangleList<float> shapes;
-        shapes.ensureStorageAllocated (columns);
-
+        g.setColour (range.colour);
         bool previousDrawn = false;
         float previousLow = 0.0f;
         float previousHigh = 0.0f;
+        float previousTop = 0.0f;
+        float previousBottom = 0.0f;
 
         for (int i = 0; i < columns; ++i)
         {
@@ -521,19 +524,34 @@ void ScopeView::paintZoomColumns (juce::Graphics& g, juce::Rectangle<float> area
                     shownLow = previousHigh;
             }
 
-            previousDrawn = true;
-            previousLow = low;
-            previousHigh = high;
-
             const float columnTop = centre - limitedForDrawing (half * shownHigh, -half, half);
             const float columnBottom =
                 std::max (centre - limitedForDrawing (half * shownLow, -half, half), columnTop + columnWidth);
             const float left = area.getX() + (float) i * columnWidth;
-            shapes.addWithoutMerging (juce::Rectangle<float>::leftTopRightBottom (
-                left, columnTop, area.getX() + (float) (i + 1) * columnWidth, columnBottom));
-        }
+            const float right = area.getX() + (float) (i + 1) * columnWidth;
 
-        g.setColour (range.colour);
-        g.fillRectList (shapes);
+            // Each column is filled on its own: JUCE turns a list of rectangles into one edge table
+            // as wide as the plot, several times slower. Where a column and its neighbour share
+            // heights, a pixel on their border is only partly covered by each and would let the
+            // background through; a bridge over both columns at those heights covers it. The bridge
+            // lies inside the two columns, so the shape drawn stays their union.
+            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left, columnTop, right, columnBottom));
+
+            if (previousDrawn)
+            {
+                const float bridgeTop = std::max (columnTop, previousTop);
+                const float bridgeBottom = std::min (columnBottom, previousBottom);
+
+                if (bridgeBottom > bridgeTop)
+                    g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left - columnWidth, bridgeTop, right,
+                                                                            bridgeBottom));
+            }
+
+            previousDrawn = true;
+            previousLow = low;
+            previousHigh = high;
+            previousTop = columnTop;
+            previousBottom = columnBottom;
+        }
     }
 }

@@ -191,6 +191,43 @@ TEST_F (ScopeFixture, ColumnsShowTheLoudestAndQuietestSampleOfTheirSpan)
     EXPECT_EQ (countBright (image, band (plot, 0.8f, 0.1f, 0.4f, 1.0f)), 0);
 }
 
+TEST_F (ScopeFixture, ColumnsFillWithoutSeamsAtAnyScale)
+{
+    // Every frame from -0.5 to +0.5: the upper Pan lane is one solid band. At a scale and offset
+    // that put column borders inside pixels, those pixels must not let the background through.
+    auto& r = rings();
+    std::fill (r.leftMin.get(), r.leftMin.get() + Rings::decimatedMask + 1, -0.5f);
+    std::fill (r.leftMax.get(), r.leftMax.get() + Rings::decimatedMask + 1, 0.5f);
+    publishDecimated (200000, 0);
+    setMode (undulor::panMode);
+    processor.scopeMs[3].store (10000.0f);
+
+    for (const float scale : { 1.0f, 1.37f, 2.0f, 0.75f })
+    {
+        SCOPED_TRACE (scale);
+        const float offset = scale == 1.0f ? 0.0f : 0.3f;
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (designWidth * scale) + 1,
+                           juce::roundToInt (designHeight * scale), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (backdrop);
+            g.addTransform (juce::AffineTransform::scale (scale).translated (offset, 0.0f));
+            view->paint (g);
+        }
+
+        const auto lane = firstPlot (undulor::panMode, designWidth);
+        const int row = juce::roundToInt (yOf (lane, 0.25f) * scale);
+        const auto colour = view->getPhaseColour (0.0f);
+        int seams = 0;
+
+        for (int x = 4; x < juce::roundToInt (designWidth * scale) - 4; ++x)
+            if (! closeTo (image.getPixelAt (x, row), colour, 3))
+                ++seams;
+
+        EXPECT_EQ (seams, 0);
+    }
+}
+
 // A waveform with no period that fits the window evenly, for tests where a shift must show.
 float aperiodic (long long count)
 {
@@ -471,7 +508,16 @@ TEST_F (ScopeFixture, TinyViewsPaintWithoutPlots)
             setMode (mode);
             view->setSize (size.x, size.y);
             const auto image = paint (2.0f);
-            EXPECT_EQ (image.getWidth(), size.x * 2);
+
+            // The label keeps to the legend strip, which is never taller than the view.
+            const auto label = ScopeViewInspector (*view).durationBounds();
+            EXPECT_FLOAT_EQ (label.getRight(), (float) size.x);
+            EXPECT_FLOAT_EQ (label.getHeight(), std::min ((float) size.y, 18.0f));
+
+            if (size.x == 640)
+            {
+                EXPECT_GT (countBright (image, { 0, 0, 100, size.y * 2 }), 0) << "the legend";
+            }
         }
 }
 
