@@ -173,6 +173,47 @@ TEST_F (ScopeFixture, ChoosesPolylineFullRateColumnsOrDecimatedColumnsAtTheBound
     }
 }
 
+// Counts are 64-bit: after 2^32 samples (about a day at 48 kHz) a 32-bit count would wrap below its
+// restart position and the scope would go blank. Far past that point, every drawing still shows.
+TEST_F (ScopeFixture, KeepsDrawingAfterTheCountsPassTwoToTheThirtyTwo)
+{
+    constexpr long long fullCount = (1LL << 32) + 123456;
+    constexpr long long decimatedCount = (1LL << 32) / 8 + 4321;
+    writeFullRate (
+        fullCount - Rings::fullMask, fullCount, [] (long long) { return 0.5f; }, [] (long long) { return 0.5f; });
+    writeDecimated (decimatedCount - Rings::decimatedMask, decimatedCount, 0.5f);
+    publishFullRate (fullCount, fullCount - 400000);
+    publishDecimated (decimatedCount, decimatedCount - 100000);
+    setMode (undulor::volumeMode);
+    const auto plot = firstPlot (undulor::volumeMode, designWidth);
+
+    for (const float ms : { 20.0f, 2000.0f, 10000.0f })
+    {
+        processor.scopeMs[0].store (ms);
+        const auto image = paint();
+        EXPECT_GT (countBright (image, band (plot, 0.5f, 0.05f, 0.3f, 1.0f)), 0) << ms;
+        EXPECT_GT (countBright (image, band (plot, 0.5f, 0.7f, 0.95f, 1.0f)), 0) << ms;
+    }
+}
+
+// Above 262144 Hz a 2 s window holds more samples than the full-rate rings: only the newest 524287
+// are read, and the older part of the window stays empty.
+TEST_F (ScopeFixture, AWindowLongerThanTheRingsLeavesItsOlderPartUndrawn)
+{
+    constexpr long long count = 3000000;
+    writeFullRate (
+        0, count, [] (long long) { return 0.5f; }, [] (long long) { return 0.5f; });
+    publishFullRate (count, 1);
+    processor.scopeSampleRate.store (384000.0); // 768000 samples in 2 s: the newest 68 % fit
+    setMode (undulor::volumeMode);
+    processor.scopeMs[0].store (2000.0f);
+
+    const auto plot = firstPlot (undulor::volumeMode, designWidth);
+    const auto image = paint();
+    EXPECT_EQ (countBright (image, band (plot, 0.5f, 0.0f, 0.3f, 1.0f)), 0);
+    EXPECT_GT (countBright (image, band (plot, 0.5f, 0.34f, 1.0f, 1.0f)), 0);
+}
+
 TEST_F (ScopeFixture, ColumnsShowTheLoudestAndQuietestSampleOfTheirSpan)
 {
     // One sample of +0.8 and one of -0.8 in an otherwise silent 2 s window: columns keep both peaks.
