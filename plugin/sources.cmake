@@ -12,4 +12,5 @@ set(UNDULOR_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PluginEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WaveformIcons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScopeView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScopeDurationEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Credits.cpp)

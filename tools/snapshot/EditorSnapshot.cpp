@@ -23,15 +23,18 @@ void dispatchPendingMessages()
 void playDemo (juce::AudioProcessor& processor, const Options& options)
 {
     const int channels = juce::jmax (1, processor.getTotalNumOutputChannels());
-    const auto demo = demo::makeSignal (options.sampleRate, channels, options.seconds);
+    // The piece is made a second longer than what is played, so that the picture is taken while the
+    // music still plays rather than after its fade-out (silence would show as flat traces).
+    const auto demo = demo::makeSignal (options.sampleRate, channels, options.seconds + 1.0);
+    const int played = juce::jmin (demo.getNumSamples(), juce::roundToInt (options.seconds * options.sampleRate));
     juce::AudioBuffer<float> block (channels, options.blockSize);
     juce::MidiBuffer midi;
 
     const auto start = juce::Time::getMillisecondCounterHiRes();
 
-    for (int position = 0; position < demo.getNumSamples(); position += options.blockSize)
+    for (int position = 0; position < played; position += options.blockSize)
     {
-        const int numSamples = juce::jmin (options.blockSize, demo.getNumSamples() - position);
+        const int numSamples = juce::jmin (options.blockSize, played - position);
         block.setSize (channels, numSamples, false, false, true);
 
         for (int channel = 0; channel < channels; ++channel)
@@ -50,7 +53,8 @@ void playDemo (juce::AudioProcessor& processor, const Options& options)
 }
 } // namespace
 
-juce::Image paintEditor (juce::AudioProcessor& processor, const Options& options)
+bool withEditorAfterDemo (juce::AudioProcessor& processor, const Options& options,
+                          const std::function<void (juce::Component& editor)>& use)
 {
     processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     processor.prepareToPlay (options.sampleRate, options.blockSize);
@@ -60,7 +64,7 @@ juce::Image paintEditor (juce::AudioProcessor& processor, const Options& options
     if (editor == nullptr)
     {
         processor.releaseResources();
-        return {};
+        return false;
     }
 
     // Opened as a host opens it, minus the native window that cannot be painted into an image.
@@ -78,13 +82,28 @@ juce::Image paintEditor (juce::AudioProcessor& processor, const Options& options
     playDemo (processor, options);
     dispatchPendingMessages();
 
-    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    use (*editor);
 
     // Closed as a host's wrapper closes it.
     processor.editorBeingDeleted (editor.get());
     editor.reset();
     processor.releaseResources();
+    return true;
+}
+
+juce::Image paintEditor (juce::AudioProcessor& processor, const Options& options)
+{
+    juce::Image image;
+    withEditorAfterDemo (processor, options,
+                         [&image] (juce::Component& editor)
+                         { image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f); });
     return image;
+}
+
+juce::Rectangle<int> areaOf (juce::Component& editor, juce::Component& child, float margin)
+{
+    const auto area = editor.getLocalArea (&child, child.getLocalBounds().toFloat().expanded (margin));
+    return area.getSmallestIntegerContainer().getIntersection (editor.getLocalBounds());
 }
 
 bool writePng (const juce::Image& image, const juce::File& destination)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 namespace undulor::snapshot
 {
 struct Options
@@ -18,6 +20,15 @@ struct Options
     editor's timers and the scope see the audio as in a host), then the editor is painted.
     Message thread. */
 juce::Image paintEditor (juce::AudioProcessor& processor, const Options& options);
+
+/** As paintEditor, but instead of painting, calls `use` with the open editor after the music (for
+    several pictures from one playing). Message thread. False when the plug-in has no editor. */
+bool withEditorAfterDemo (juce::AudioProcessor& processor, const Options& options,
+                          const std::function<void (juce::Component& editor)>& use);
+
+/** The area of `editor` that a child component covers, in the editor's pixels, grown by `margin`
+    of the child's units on every side and kept inside the editor. */
+juce::Rectangle<int> areaOf (juce::Component& editor, juce::Component& child, float margin);
 
 /** Writes a PNG beside the destination and moves it into place; false when that fails. */
 bool writePng (const juce::Image& image, const juce::File& destination);

@@ -5,6 +5,8 @@
 #include "host/CommandLine.h"
 #include "host/ParameterSettings.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/ScopeDurationText.h"
+#include "plugin/ScopeView.h"
 #include "snapshot/EditorSnapshot.h"
 
 #include <iostream>
@@ -19,12 +21,17 @@ constexpr const char* usage = R"(undulor-snapshot: paints the Undulor editor int
 
   undulor-snapshot --output FILE.png [--scale S] [--mode MODE] [--seconds S] [SETTING...]
   undulor-snapshot --all FOLDER [--seconds S] [SETTING...]
+  undulor-snapshot --scopes FOLDER [--scale S] [--seconds S] [SETTING...]
 
   --scale S     editor size as a multiple of its initial size, 0.75 to 2 (default 1)
   --mode MODE   Volume, Phase, Pitch or Pan (default: the plug-in's default)
   --seconds S   demo signal played before painting (default 2)
   --all FOLDER  every mode at the scales 0.75, 1 and 2, one instance each (with one accent
                 colour for the set): FOLDER/editor-volume@0.75x.png ... editor-pan@2x.png
+  --scopes FOLDER  the scope alone in every mode at the windows 20 ms, 2 s and 10 s (as far as
+                the mode allows), one instance per mode, at scale 2 unless --scale says
+                otherwise, after 11 s of music unless --seconds says otherwise:
+                FOLDER/scope-volume-20ms@2x.png ... scope-pan-10s@2x.png
   SETTING       parameter=value, as for undulor-host render
 )";
 
@@ -95,6 +102,92 @@ int renderAll (const juce::String& folderName, Arguments& args)
     return 0;
 }
 
+ScopeView* findScope (juce::Component& component)
+{
+    if (auto* scope = dynamic_cast<ScopeView*> (&component))
+        return scope;
+
+    for (auto* child : component.getChildren())
+        if (auto* scope = findScope (*child))
+            return scope;
+
+    return nullptr;
+}
+
+// The scope of each mode after the music, at each window the mode allows: the view reads the rings
+// afresh at every paint, so one playing serves every window.
+int renderScopes (const juce::String& folderName, Arguments& args)
+{
+    for (const auto* single : { "--output", "--mode", "--all" })
+        if (args.take (single).has_value())
+            throw ToolError (juce::String ("--scopes paints every mode: leave out ") + single);
+
+    undulor::snapshot::Options options;
+    options.scale = juce::jlimit (minScale, maxScale, (float) args.takeNumber ("--scale", 0.0, 100.0).value_or (2.0));
+    options.seconds = args.takeNumber ("--seconds", 0.0, 60.0).value_or (11.0);
+    const auto settings = args.takePositional();
+    const auto scaleName = juce::String (options.scale, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + "x";
+
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderName);
+    if (! folder.createDirectory())
+        throw ToolError ("cannot create " + folder.getFullPathName());
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::optional<float> sharedHue;
+
+    for (int mode = 0; mode < undulor::numModes; ++mode)
+    {
+        UndulorProcessor processor;
+        if (! sharedHue.has_value())
+            sharedHue = processor.accentHue.load();
+        processor.accentHue.store (*sharedHue);
+
+        auto modeSettings = settings;
+        modeSettings.insert (0, juce::String ("target=") + undulor::modeNames[(size_t) mode]);
+        applySettings (processor, modeSettings);
+
+        const bool painted = undulor::snapshot::withEditorAfterDemo (
+            processor, options,
+            [&] (juce::Component& editor)
+            {
+                auto* scope = findScope (editor);
+                if (scope == nullptr)
+                    throw ToolError ("the editor has no scope");
+
+                float previous = 0.0f;
+                for (const float asked : { 20.0f, 2000.0f, 10000.0f })
+                {
+                    // Set as the window-length field sets it.
+                    const float ms = undulor::limitScopeMs (asked, mode);
+                    if (ms == previous)
+                        continue;
+                    previous = ms;
+                    processor.apvts.state.setProperty (UndulorProcessor::scopeMsPropertyId (mode), (double) ms,
+                                                       nullptr);
+                    processor.scopeMs[(size_t) mode].store (ms);
+
+                    const auto image =
+                        editor.createComponentSnapshot (undulor::snapshot::areaOf (editor, *scope, 8.0f), true, 1.0f);
+                    const auto window = ScopeView::formatDurationMs (ms).removeCharacters (" ");
+                    const auto destination =
+                        folder.getChildFile ("scope-" + juce::String (undulor::modePrefixes[(size_t) mode]) + "-" +
+                                             window + "@" + scaleName + ".png");
+
+                    if (! undulor::snapshot::writePng (image, destination))
+                        throw ToolError ("cannot write " + destination.getFullPathName());
+
+                    std::cout << "scope snapshot: " << destination.getFullPathName() << " (" << image.getWidth()
+                              << " x " << image.getHeight() << ")\n";
+                }
+            });
+
+        if (! painted)
+            throw ToolError ("the plug-in has no editor to paint");
+    }
+
+    return 0;
+}
+
 int run (int argc, char** argv)
 {
     Arguments args (juce::StringArray (argv + 1, argc - 1));
@@ -107,6 +200,9 @@ int run (int argc, char** argv)
 
     if (const auto all = args.take ("--all"))
         return renderAll (*all, args);
+
+    if (const auto scopes = args.take ("--scopes"))
+        return renderScopes (*scopes, args);
 
     const auto output = args.take ("--output");
     if (! output.has_value() || ! output->endsWithIgnoreCase (".png"))
