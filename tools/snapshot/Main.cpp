@@ -49,6 +49,28 @@ juce::StringArray applySettings (UndulorProcessor& processor, const juce::String
     return applied;
 }
 
+juce::File createFolder (const juce::String& folderName)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderName);
+    if (! folder.createDirectory())
+        throw ToolError ("cannot create " + folder.getFullPathName());
+    return folder;
+}
+
+// One instance of a set of pictures: the mode and the settings applied, and the set's one accent hue
+// (every instance draws its own; the set shares the first one's).
+void prepareForSet (UndulorProcessor& processor, int mode, const juce::StringArray& settings,
+                    std::optional<float>& sharedHue)
+{
+    if (! sharedHue.has_value())
+        sharedHue = processor.accentHue.load();
+    processor.accentHue.store (*sharedHue);
+
+    auto modeSettings = settings;
+    modeSettings.insert (0, juce::String ("target=") + undulor::modeNames[(size_t) mode]);
+    applySettings (processor, modeSettings);
+}
+
 // The editor in every mode at the smallest, the design and the largest size, each painted from a
 // fresh instance so that no mode's picture depends on another's.
 int renderAll (const juce::String& folderName, Arguments& args)
@@ -61,9 +83,7 @@ int renderAll (const juce::String& folderName, Arguments& args)
     options.seconds = args.takeNumber ("--seconds", 0.0, 60.0).value_or (options.seconds);
     const auto settings = args.takePositional();
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderName);
-    if (! folder.createDirectory())
-        throw ToolError ("cannot create " + folder.getFullPathName());
+    const auto folder = createFolder (folderName);
 
     const juce::ScopedJuceInitialiser_GUI juce;
     std::optional<float> sharedHue;
@@ -73,15 +93,7 @@ int renderAll (const juce::String& folderName, Arguments& args)
         for (const auto& [scale, scaleName] : { std::pair { 0.75f, "0.75" }, { 1.0f, "1" }, { 2.0f, "2" } })
         {
             UndulorProcessor processor;
-
-            // Every instance draws its own accent hue; the set shares the first one's.
-            if (! sharedHue.has_value())
-                sharedHue = processor.accentHue.load();
-            processor.accentHue.store (*sharedHue);
-
-            auto modeSettings = settings;
-            modeSettings.insert (0, juce::String ("target=") + undulor::modeNames[(size_t) mode]);
-            applySettings (processor, modeSettings);
+            prepareForSet (processor, mode, settings, sharedHue);
 
             options.scale = scale;
             const auto image = undulor::snapshot::paintEditor (processor, options);
@@ -128,9 +140,7 @@ int renderScopes (const juce::String& folderName, Arguments& args)
     const auto settings = args.takePositional();
     const auto scaleName = juce::String (options.scale, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + "x";
 
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (folderName);
-    if (! folder.createDirectory())
-        throw ToolError ("cannot create " + folder.getFullPathName());
+    const auto folder = createFolder (folderName);
 
     const juce::ScopedJuceInitialiser_GUI juce;
     std::optional<float> sharedHue;
@@ -138,13 +148,7 @@ int renderScopes (const juce::String& folderName, Arguments& args)
     for (int mode = 0; mode < undulor::numModes; ++mode)
     {
         UndulorProcessor processor;
-        if (! sharedHue.has_value())
-            sharedHue = processor.accentHue.load();
-        processor.accentHue.store (*sharedHue);
-
-        auto modeSettings = settings;
-        modeSettings.insert (0, juce::String ("target=") + undulor::modeNames[(size_t) mode]);
-        applySettings (processor, modeSettings);
+        prepareForSet (processor, mode, settings, sharedHue);
 
         const bool painted = undulor::snapshot::withEditorAfterDemo (
             processor, options,
