@@ -5,7 +5,6 @@
 // ThreadSanitizer (the build-tsan configuration) to find the races.
 #include "AudioThreadSupport.h"
 #include "EditorTestSupport.h"
-#include "plugin/ScopeDurationText.h"
 
 #include <gtest/gtest.h>
 
@@ -64,14 +63,6 @@ bool isWholeState (const juce::MemoryBlock& blob, int numParameters)
            xml->getNumChildElements() == numParameters;
 }
 
-/** Sets a mode's scope window as the scope duration editor does when the user commits a length. */
-void setScopeWindow (UndulorProcessor& processor, int mode, float ms)
-{
-    const float value = undulor::limitScopeMs (ms, mode);
-    processor.apvts.state.setProperty (UndulorProcessor::scopeMsPropertyId (mode), (double) value, nullptr);
-    processor.scopeMs[(size_t) mode].store (value);
-}
-
 /** A state unlike anything the stress made: random values for every parameter (seeded), its own
     scope windows, and the hue 0.25. */
 juce::MemoryBlock finalState (UndulorProcessor& reference)
@@ -83,7 +74,7 @@ juce::MemoryBlock finalState (UndulorProcessor& reference)
         parameter->setValueNotifyingHost (random.nextFloat());
 
     for (int mode = 0; mode < undulor::numModes; ++mode)
-        setScopeWindow (reference, mode, 20.0f + 137.0f * (float) (mode + 1));
+        reference.setScopeWindow (mode, 20.0f + 137.0f * (float) (mode + 1));
 
     reference.getStateInformation (blob);
     auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
@@ -200,7 +191,7 @@ TEST (ThreadStress, AudioAutomationStateAndEditorAtOnceLoseNothing)
                     paints.fetch_add (1);
 
                 const int mode = random.nextInt (undulor::numModes);
-                setScopeWindow (processor, mode, 10.0f + 12000.0f * random.nextFloat());
+                processor.setScopeWindow (mode, 10.0f + 12000.0f * random.nextFloat());
 
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
                 dispatchPendingMessages(); // timers, repaints and the attachments' async updates
