@@ -184,12 +184,13 @@ TEST (ThreadStress, AudioAutomationStateAndEditorAtOnceLoseNothing)
             const float scale = 0.75f + 1.25f * random.nextFloat();
             editor->setSize (juce::roundToInt (680.0f * scale), juce::roundToInt (460.0f * scale));
 
+            // Painted once per window: a whole paint at up to twice the size is slow under the
+            // sanitizers, and more windows opened and closed find more.
+            if (editor->createComponentSnapshot (editor->getLocalBounds()).isValid())
+                paints.fetch_add (1);
+
             for (int frame = 0; frame < 3; ++frame)
             {
-                const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-                if (image.isValid())
-                    paints.fetch_add (1);
-
                 const int mode = random.nextInt (undulor::numModes);
                 processor.setScopeWindow (mode, 10.0f + 12000.0f * random.nextFloat());
 
@@ -222,7 +223,7 @@ TEST (ThreadStress, AudioAutomationStateAndEditorAtOnceLoseNothing)
     EXPECT_GT (saves.load(), 0);
     EXPECT_GT (restores.load(), 0);
     EXPECT_GT (editorRounds.load(), 0);
-    EXPECT_EQ (paints.load(), 3 * editorRounds.load());
+    EXPECT_EQ (paints.load(), editorRounds.load());
     EXPECT_TRUE (everySaveWhole.load()) << "a save lost part of the state";
     EXPECT_FALSE (processor.scopeActive.load()) << "every editor closed";
     EXPECT_GT (processor.scopeFullWritePos.load(), 0u) << "the audio thread captured for the open editors";
