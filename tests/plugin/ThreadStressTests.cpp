@@ -111,6 +111,8 @@ TEST (ThreadStress, AudioAutomationStateAndEditorAtOnceLoseNothing)
         playHead.advance (output.getNumSamples(), count);
     };
 
+    UndulorProcessor reference;
+    const auto expected = finalState (reference);
     const auto start = Clock::now();
 
     {
@@ -207,8 +209,18 @@ TEST (ThreadStress, AudioAutomationStateAndEditorAtOnceLoseNothing)
         stopping.store (true);
         automation.join();
         state.join();
+
+        // A last restore, from a host thread while the audio plays on, of a state unlike any the
+        // stress made.
+        std::thread ([&] { processor.setStateInformation (expected.getData(), (int) expected.getSize()); }).join();
+
+        const auto restoredAt = audio.blocks.load();
+        const auto waitUntil = Clock::now() + std::chrono::seconds (10);
+        while (audio.blocks.load() < restoredAt + 20 && Clock::now() < waitUntil)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
         audio.stop();
-        EXPECT_GT (audio.blocks.load(), 0);
+        EXPECT_GE (audio.blocks.load(), restoredAt + 20) << "the audio thread kept playing";
     }
 
     processor.setPlayHead (nullptr);
@@ -228,11 +240,8 @@ TEST (ThreadStress, AudioAutomationStateAndEditorAtOnceLoseNothing)
     EXPECT_FALSE (processor.scopeActive.load()) << "every editor closed";
     EXPECT_GT (processor.scopeFullWritePos.load(), 0u) << "the audio thread captured for the open editors";
 
-    // A last restore, once everything is quiet, applies completely: every parameter, the hue and
-    // the scope windows, and saving again gives the same bytes.
-    UndulorProcessor reference;
-    const auto expected = finalState (reference);
-    processor.setStateInformation (expected.getData(), (int) expected.getSize());
+    // The last restore applied completely: every parameter, the hue and the scope windows, and
+    // saving again gives the same bytes.
 
     for (int i = 0; i < numParameters; ++i)
         EXPECT_EQ (parameters[i]->getValue(), reference.getParameters()[i]->getValue()) << parameters[i]->getName (100);
