@@ -186,9 +186,9 @@ TEST (ThreadStress, AudioAutomationStateAndEditorAtOnceLoseNothing)
             const float scale = 0.75f + 1.25f * random.nextFloat();
             editor->setSize (juce::roundToInt (680.0f * scale), juce::roundToInt (460.0f * scale));
 
-            // Painted once per window: a whole paint at up to twice the size is slow under the
-            // sanitizers, and more windows opened and closed find more.
-            if (editor->createComponentSnapshot (editor->getLocalBounds()).isValid())
+            // Every fourth window is painted whole: such a paint at up to twice the size takes more
+            // than a second under ThreadSanitizer, and more windows opened and closed find more.
+            if (editorRounds.load() % 4 == 0 && editor->createComponentSnapshot (editor->getLocalBounds()).isValid())
                 paints.fetch_add (1);
 
             for (int frame = 0; frame < 3; ++frame)
@@ -235,7 +235,7 @@ TEST (ThreadStress, AudioAutomationStateAndEditorAtOnceLoseNothing)
     EXPECT_GT (saves.load(), 0);
     EXPECT_GT (restores.load(), 0);
     EXPECT_GT (editorRounds.load(), 0);
-    EXPECT_EQ (paints.load(), editorRounds.load());
+    EXPECT_EQ (paints.load(), (editorRounds.load() + 3) / 4);
     EXPECT_TRUE (everySaveWhole.load()) << "a save lost part of the state";
     EXPECT_FALSE (processor.scopeActive.load()) << "every editor closed";
     EXPECT_GT (processor.scopeFullWritePos.load(), 0u) << "the audio thread captured for the open editors";
