@@ -8,8 +8,8 @@ namespace
 using undulor::test::AudioThread;
 using undulor::test::dispatchPendingMessages;
 
-/** Noise on the audio thread, with the mode and the Phase depth moved every 50 blocks as host
-    automation does. */
+/** Host automation on the audio thread: every 50 blocks the mode and the Phase depth jump to random
+    values. */
 AudioThread::Options automatingTwoParameters (UndulorProcessor& processor)
 {
     AudioThread::Options options;
