@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
+#include "ScopeDurationText.h"
 
 #include "velmor/LookAndFeel.h"
 
@@ -122,6 +123,16 @@ void UndulorProcessor::timerCallback()
 
     if (wanted != getLatencySamples())
         setLatencySamples (wanted);
+}
+
+void UndulorProcessor::setScopeWindow (int mode, float ms)
+{
+    const int index = juce::jlimit (0, undulor::numModes - 1, mode);
+    const float value = undulor::limitScopeMs (ms, index);
+
+    const juce::ScopedLock lock (stateTreeLock);
+    apvts.state.setProperty (scopeMsPropertyId (index), (double) value, nullptr);
+    scopeMs[(size_t) index].store (value);
 }
 
 UndulorProcessor::ScopeBuffers::ScopeBuffers()

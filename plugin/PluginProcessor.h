@@ -61,6 +61,10 @@ public:
     /** Name of the state property holding a mode's scope window ("volumeScopeMs", ...). */
     static juce::Identifier scopeMsPropertyId (int mode);
 
+    /** Sets a mode's scope window as the user chose it: limited to the mode's range, kept in the
+        state for the next save and published to the scope view. Message thread. */
+    void setScopeWindow (int mode, float ms);
+
     /** The capture rings the audio thread writes while a scope view exists. */
     struct ScopeBuffers
     {
@@ -110,6 +114,11 @@ private:
     friend struct UndulorProcessorInspector; // test access to the engine's state
 
     void cacheStateValues (const juce::ValueTree& tree);
+
+    // JUCE's value-tree state guards its own writes to the state tree, but a scope window set in the
+    // editor is written there on the message thread while the host may save or restore on another.
+    // This lock keeps those apart. Never taken on the audio thread.
+    juce::CriticalSection stateTreeLock;
     void resolveParameterPointers();
 
     std::array<ModeParams, undulor::numModes> modeParams {};

@@ -112,11 +112,7 @@ void ScopeView::closeDurationEditor (bool commit)
     {
         if (const auto typed = undulor::parseScopeDurationMs (durationEditor->getText()))
         {
-            const int mode = juce::jlimit (0, undulor::numModes - 1, editedMode);
-            const float value = undulor::limitScopeMs (*typed, mode);
-
-            processor.apvts.state.setProperty (UndulorProcessor::scopeMsPropertyId (mode), (double) value, nullptr);
-            processor.scopeMs[(size_t) mode].store (value);
+            processor.setScopeWindow (juce::jlimit (0, undulor::numModes - 1, editedMode), *typed);
         }
     }
 

@@ -116,12 +116,14 @@ juce::Identifier UndulorProcessor::scopeMsPropertyId (int mode)
 
 void UndulorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateTreeLock);
     if (auto xml = apvts.copyState().createXml())
         copyXmlToBinary (*xml, destData);
 }
 
 void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock lock (stateTreeLock);
     const auto text = unwrapBlob (data, sizeInBytes);
 
     if (text.empty() || ! isSafeToParse (text))

@@ -1,67 +1,30 @@
+#include "AudioThreadSupport.h"
 #include "EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 namespace
 {
+using undulor::test::AudioThread;
 using undulor::test::dispatchPendingMessages;
 
-/** Plays noise through the processor on its own thread, as a host's audio thread would, and moves
-    two parameters now and then as host automation does. */
-class AudioThread
+/** Host automation on the audio thread: every 50 blocks the mode and the Phase depth jump to random
+    values. */
+AudioThread::Options automatingTwoParameters (UndulorProcessor& processor)
 {
-public:
-    explicit AudioThread (UndulorProcessor& p) : processor (p)
+    AudioThread::Options options;
+    options.afterBlock =
+        [random = juce::Random (7), target = processor.apvts.getParameter ("target"),
+         depth = processor.apvts.getParameter ("phaseDepth")] (const juce::AudioBuffer<float>&, long count) mutable
     {
-        processor.setRateAndBufferSizeDetails (48000.0, 256);
-        processor.prepareToPlay (48000.0, 256);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~AudioThread()
-    {
-        running.store (false);
-        thread.join();
-        processor.releaseResources();
-    }
-
-    std::atomic<long> blocks { 0 };
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        juce::Random random (7);
-        auto* target = processor.apvts.getParameter ("target");
-        auto* depth = processor.apvts.getParameter ("phaseDepth");
-
-        while (running.load())
+        if (count % 50 == 0)
         {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
-
-            processor.processBlock (buffer, midi);
-            const auto count = blocks.fetch_add (1) + 1;
-
-            if (count % 50 == 0)
-            {
-                target->setValueNotifyingHost (random.nextFloat());
-                depth->setValueNotifyingHost (random.nextFloat());
-            }
-
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
+            target->setValueNotifyingHost (random.nextFloat());
+            depth->setValueNotifyingHost (random.nextFloat());
         }
-    }
-
-    UndulorProcessor& processor;
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
+    };
+    return options;
+}
 
 TEST (EditorLifecycle, OpeningAndClosingAHundredTimesWhileAudioRunsLeavesCaptureOff)
 {
@@ -69,7 +32,7 @@ TEST (EditorLifecycle, OpeningAndClosingAHundredTimesWhileAudioRunsLeavesCapture
     const UndulorProcessor::ScopeBuffers* rings = nullptr;
 
     {
-        AudioThread audio (processor);
+        AudioThread audio (processor, undulor::test::noiseInput (7), automatingTwoParameters (processor));
 
         for (int i = 0; i < 100; ++i)
         {

@@ -1,66 +1,16 @@
 // The scope's two threads for real: the audio thread captures block after block while the message
 // thread creates scope views, paints them in every mode and window, and destroys them. Run it under
 // ThreadSanitizer (the build-tsan configuration) to prove the hand-over.
+#include "AudioThreadSupport.h"
 #include "ScopeTestSupport.h"
 
-#include <atomic>
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 namespace
 {
 using namespace undulor::test;
 using velmor::test::dispatchPendingMessages;
-
-/** Plays a chord through the processor on its own thread, as a host's audio thread does. */
-class AudioThread
-{
-public:
-    explicit AudioThread (UndulorProcessor& p) : processor (p)
-    {
-        processor.setRateAndBufferSizeDetails (48000.0, 256);
-        processor.prepareToPlay (48000.0, 256);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~AudioThread()
-    {
-        running.store (false);
-        thread.join();
-        processor.releaseResources();
-    }
-
-    std::atomic<long> blocks { 0 };
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        long long sample = 0;
-
-        while (running.load())
-        {
-            for (int i = 0; i < buffer.getNumSamples(); ++i, ++sample)
-            {
-                const auto t = (double) sample / 48000.0;
-                const auto value = (float) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t) +
-                                            0.2 * std::sin (2.0 * juce::MathConstants<double>::pi * 331.0 * t));
-                buffer.setSample (0, i, value);
-                buffer.setSample (1, i, -value);
-            }
-
-            processor.processBlock (buffer, midi);
-            blocks.fetch_add (1);
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
-    }
-
-    UndulorProcessor& processor;
-    std::atomic<bool> running { true };
-    std::thread thread;
-};
 
 TEST (ScopeThreads, ViewsComeGoAndPaintWhileTheAudioThreadCaptures)
 {
@@ -70,7 +20,7 @@ TEST (ScopeThreads, ViewsComeGoAndPaintWhileTheAudioThreadCaptures)
     int tracesSeen = 0;
 
     {
-        AudioThread audio (processor);
+        AudioThread audio (processor, chordInput(), { 256, std::chrono::microseconds (100), {} });
 
         for (int round = 0; round < 48; ++round)
         {

@@ -1,13 +1,18 @@
 // processBlock never allocates, frees or locks: counted over blocks of every mode, waveform, sync
-// setting, a mode change, capture on and off, stereo and mono and several block sizes.
+// setting, a mode change, capture on and off, stereo and mono and several block sizes, and with the
+// editor open, painted and its timers running between the blocks.
 #include "RealtimeCounters.h"
 
 #include "plugin/PluginProcessor.h"
+#include "tests/velmor/KitTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -167,6 +172,83 @@ TEST_P (ProcessBlock, NeverLocksAMutex)
     const auto sweep = sweepEverySetting (GetParam());
     EXPECT_EQ (sweep.blocks, 2 * 4 * 6 * 2 * 4);
     EXPECT_EQ (sweep.counts.locks, 0);
+}
+
+// With the window open the scope captures every block; the message thread paints the editor and runs
+// its timers (scope, size badge, hover fades, the processor's latency report) between the blocks,
+// and the mode, waveform and sync change under it.
+TEST (ProcessBlockWithEditorOpen, NeverAllocatesFreesOrLocksAcrossModeChanges)
+{
+    UndulorProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    PlayingHost host;
+    processor.setPlayHead (&host);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_TRUE (processor.scopeActive.load()) << "the open editor switches capture on";
+    editor->setSize (680, 460);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (5);
+    rtcount::Counts total;
+    bool pitchLatencyReported = false;
+    long paints = 0;
+    const auto capturedBefore = processor.scopeFullWritePos.load();
+
+    for (int block = 0; block < 240; ++block)
+    {
+        // A new mode every 30 blocks (through all four, twice over; each lasts longer than a period of
+        // the processor's 20 Hz timer), with its own waveform and sync.
+        if (block % 30 == 0)
+        {
+            const int change = block / 30;
+            const int mode = change % undulor::numModes;
+            setParam (processor, "target", (float) mode);
+            setParam (processor, UndulorProcessor::paramId (mode, "Waveform"),
+                      (float) (change % undulor::numWaveforms));
+            setParam (processor, UndulorProcessor::paramId (mode, "Sync"), change / 4 == 0 ? 0.0f : 1.0f);
+            setParam (processor, UndulorProcessor::paramId (mode, "Depth"), 100.0f);
+        }
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (c, i, random.nextFloat() - 0.5f);
+        host.ppq += 0.11;
+
+        {
+            rtcount::Region region;
+            processor.processBlock (buffer, midi);
+            const auto counts = region.counts();
+            total.allocations += counts.allocations;
+            total.frees += counts.frees;
+            total.locks += counts.locks;
+        }
+
+        if (block % 6 == 0 && editor->createComponentSnapshot (editor->getLocalBounds()).isValid())
+            ++paints;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (2)); // lets the timers fall due
+        velmor::test::dispatchPendingMessages();
+        pitchLatencyReported = pitchLatencyReported || processor.getLatencySamples() > 0;
+    }
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    velmor::test::dispatchPendingMessages();
+    processor.setPlayHead (nullptr);
+
+    EXPECT_EQ (paints, 40);
+    EXPECT_TRUE (pitchLatencyReported) << "the message thread's timers ran between the blocks";
+    EXPECT_GT (processor.scopeFullWritePos.load(), capturedBefore + 200u * 512u) << "every block was captured";
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.frees, 0);
+    if (rtcount::countsLocks())
+    {
+        EXPECT_EQ (total.locks, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (MonoAndStereo, ProcessBlock, ::testing::Values (1, 2),
