@@ -57,7 +57,7 @@ for target in "${targets[@]}"; do
     "$build/tests/fuzz/undulor_fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=5 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$target-" >"$log" 2>&1 || status=$?
 
-    grep -E '^#[0-9]+ +DONE' "$log" || true
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$log" || true
     grep -E '^stat::number_of_executed_units' "$log" || true
 
     if (( status != 0 )) || ls "$crashes/$target-"* >/dev/null 2>&1; then
