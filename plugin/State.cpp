@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "Utf8.h"
 
 #include "velmor/LookAndFeel.h"
 
@@ -213,9 +214,9 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto text = unwrapBlob (data, sizeInBytes);
     text = text.substr (0, text.find ('\0')); // JUCE ends the text with a zero byte
 
-    // Text that is not UTF-8 is not a state of ours, and JUCE's string conversion asserts on it.
-    if (text.empty() || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()) ||
-        ! isSafeToParse (text))
+    // Text that is not well-formed UTF-8 is not a state of ours: JUCE's string conversion asserts on it
+    // or, for overlong forms, cuts characters in half.
+    if (text.empty() || ! undulor::isWellFormedUtf8 (text) || ! isSafeToParse (text))
         return;
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/Utf8.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -7,7 +9,7 @@
 
 namespace undulor::fuzz
 {
-/** Bytes as the text a user or a host could pass: UTF-8 when they are valid UTF-8, otherwise one character
+/** Bytes as the text a user or a host could pass: UTF-8 when they are well-formed UTF-8, otherwise one character
     per byte (Latin-1), so that every input gives some text. */
 inline juce::String textFromBytes (const uint8_t* data, size_t size)
 {
@@ -16,7 +18,7 @@ inline juce::String textFromBytes (const uint8_t* data, size_t size)
     if (size == 0)
         return {};
 
-    if (juce::CharPointer_UTF8::isValidString (chars, (int) size))
+    if (undulor::isWellFormedUtf8 ({ chars, size }))
         return juce::String::fromUTF8 (chars, (int) size);
 
     juce::String text;

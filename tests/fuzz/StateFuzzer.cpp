@@ -113,6 +113,9 @@ void checkRoundTrip (UndulorProcessor& processor)
         const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
         const float before = processor.apvts.getRawParameterValue (id)->load();
         const float after = fresh.apvts.getRawParameterValue (id)->load();
+        if (before != after)
+            std::fwrite (first.getData(), 1, first.getSize(), stderr); // the saved state, as it is
+
         check (before == after, "a fresh instance restores every parameter",
                id + ": " + juce::String (before, 9) + " restored as " + juce::String (after, 9));
     }

@@ -310,6 +310,13 @@ TEST (State, DocumentsJuceWouldMisreadChangeNothing)
     const std::pair<const char*, std::string> cases[] = {
         { "not UTF-8", "<Undulor accentHue=\"0.5\" note=\"\xff\xfe\">" + param + "</Undulor>" },
         { "a cut UTF-8 sequence", "<Undulor accentHue=\"0.5\" note=\"\xc3\">" + param + "</Undulor>" },
+        // JUCE reads "\xc1\xb2" as 'r' and then copies one byte of it: the saved name was cut UTF-8.
+        { "an overlong UTF-8 form in a name",
+          "<Undulor accentHue=\"0.5\"><PAR\xc1\xb2 id=\"volumeDepth\" value=\"3\"/>" + param + "</Undulor>" },
+        { "an overlong UTF-8 form in a value",
+          "<Undulor accentHue=\"0.5\" note=\"\xe0\x81\x81\">" + param + "</Undulor>" },
+        { "a surrogate", "<Undulor accentHue=\"0.5\" note=\"\xed\xa0\x80\">" + param + "</Undulor>" },
+        { "beyond U+10FFFF", "<Undulor accentHue=\"0.5\" note=\"\xf4\x90\x80\x80\">" + param + "</Undulor>" },
         { "an element name starting with a digit",
           "<Undulor accentHue=\"0.5\"><1PARAM id=\"x\" value=\"1\"/>" + param + "</Undulor>" },
         { "an element name starting with a point", "<Undulor accentHue=\"0.5\"><.x/>" + param + "</Undulor>" },
