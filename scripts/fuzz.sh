@@ -5,8 +5,8 @@
 #
 # Needs the address configuration in build-asan (scripts/test.sh makes it; UNDULOR_FUZZ_BUILD names
 # another folder); the targets are brought up to date first. New inputs found go to the scratch corpus,
-# never into tests/. Inputs that crash, hang (over 5 s) or leak are saved in the run's crash folder,
-# printed at the end, and make the script exit non-zero.
+# never into tests/. Inputs that crash, hang (over 5 s), leak or run out of memory (2 GB) are saved in
+# the run's crash folder, printed at the end, and make the script exit non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -57,12 +57,26 @@ for target in "${targets[@]}"; do
     "$build/tests/fuzz/undulor_fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=5 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$target-" >"$log" 2>&1 || status=$?
 
-    grep -E '^#[0-9]+[[:space:]]+DONE' "$log" || true
-    grep -E '^stat::number_of_executed_units' "$log" || true
+    grep -aE '^#[0-9]+[[:space:]]+DONE' "$log" || true
+    grep -aE '^stat::number_of_executed_units' "$log" || true
 
-    if (( status != 0 )) || ls "$crashes/$target-"* >/dev/null 2>&1; then
+    # libFuzzer also saves its slowest input (slow-unit-...) when one took over 10 s; on a busy machine
+    # that is the machine, so it is only mentioned. Crashes, timeouts, leaks and running out of memory
+    # fail the run.
+    if compgen -G "$crashes/$target-slow-unit-*" >/dev/null; then
+        echo "   (a slow input, not a failure: $(compgen -G "$crashes/$target-slow-unit-*"))"
+    fi
+
+    found=0
+    for kind in crash timeout leak oom; do
+        if compgen -G "$crashes/$target-$kind-*" >/dev/null; then
+            found=1
+        fi
+    done
+
+    if (( status != 0 || found )); then
         echo "!! $target failed (exit status $status):"
-        grep -E 'ERROR: |Fuzz check failed|JUCE Assertion|runtime error' "$log" | head -n 20 || true
+        grep -aE 'ERROR: |Fuzz check failed|JUCE Assertion|runtime error' "$log" | head -n 20 || true
         failed+=("$target")
     fi
 done
@@ -73,4 +87,4 @@ if (( ${#failed[@]} > 0 )); then
     exit 1
 fi
 
-echo "Fuzzing found nothing (crash folder, empty: $crashes)"
+echo "Fuzzing found nothing (no crash inputs in $crashes)"
