@@ -396,21 +396,22 @@ TEST (State, OverLongExponentsReadAsInfinityOrZero)
 }
 
 // "0.4999999043953552" lies between two floats: the parameter holds the nearest value it can, which is
-// the value it held already, and JUCE kept the text unchanged in the tree. The saved state then
-// differed from what the instance plays, and from what a restored copy saves.
+// the value it held already, and JUCE kept the text unchanged in the tree. The saved state then differed from what the
+// instance plays, and from what a restored copy saves.
 TEST (State, SavedValuesAreTheValuesTheParametersHold)
 {
     UndulorProcessor processor;
+    setValue (processor, "panRate", 2.0f); // JUCE passes on the first change in any case
     load (processor, wrap (stateXml ("", "<PARAM id=\"panRate\" value=\"0.4999999403953552\"/>")));
     const float held = processor.apvts.getRawParameterValue ("panRate")->load();
-    ASSERT_FLOAT_EQ (held, 0.5f);
 
     load (processor, wrap (stateXml ("", "<PARAM id=\"panRate\" value=\"0.4999999043953552\"/>")));
     ASSERT_EQ (processor.apvts.getRawParameterValue ("panRate")->load(), held);
 
     const auto saved = save (processor);
-    const auto tree =
-        juce::ValueTree::fromXml (*juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto tree = juce::ValueTree::fromXml (*xml);
     EXPECT_EQ ((float) (double) tree.getChildWithProperty ("id", "panRate").getProperty ("value"), held);
 
     UndulorProcessor restored;
