@@ -3,12 +3,11 @@
 
 #include "velmor/LookAndFeel.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
-#include <vector>
 
 namespace
 {
@@ -18,6 +17,11 @@ constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
 // once per nesting level, so deeply nested data could overflow the host thread's stack: anything
 // nested deeper than this is not a state of ours.
 constexpr int maxStateNesting = 16;
+
+// An element of a saved state has a handful of attributes. JUCE looks each one up among the others when
+// it saves a tree, which takes time growing with the square of their number: an element with more than
+// this many is not ours.
+constexpr size_t maxAttributesPerElement = 256;
 
 // The XML text of a blob as JUCE wraps it, or an empty view when the data is not such a blob. A
 // length field beyond the data is cut to the data.
@@ -73,10 +77,11 @@ bool isValidName (std::string_view name)
     return juce::XmlElement::isValidXmlName (juce::String::fromUTF8 (name.data(), (int) name.size()));
 }
 
-// Checks the opening tag at `i` (just after its '<'): a valid name, then attributes with valid names, each
-// once, and quoted values. Returns the index past the tag and whether it closes itself, or nothing when the
-// tag is not one JUCE's parser takes as it is: JUCE asserts on such names, and of a repeated attribute the
-// parameter would use the first value and a saved copy the last.
+// Checks the opening tag at `i` (just after its '<'): a valid name, then attributes with valid names,
+// each once and at most maxAttributesPerElement of them, and quoted values. Returns the index past the
+// tag and whether it closes itself, or nothing when the tag is not one JUCE's parser takes as it is:
+// JUCE asserts on such names, and of a repeated attribute the parameter would use the first value and a
+// saved copy the last.
 std::optional<std::pair<size_t, bool>> checkOpeningTag (std::string_view text, size_t i)
 {
     const auto tagName = nameAt (text, i);
@@ -84,7 +89,7 @@ std::optional<std::pair<size_t, bool>> checkOpeningTag (std::string_view text, s
     if (! isValidName (tagName))
         return std::nullopt;
 
-    std::vector<std::string_view> attributeNames;
+    std::unordered_set<std::string_view> attributeNames;
 
     for (i = skipSpaces (text, i + tagName.size()); i < text.size(); i = skipSpaces (text, i))
     {
@@ -96,11 +101,10 @@ std::optional<std::pair<size_t, bool>> checkOpeningTag (std::string_view text, s
 
         const auto attributeName = nameAt (text, i);
 
-        if (! isValidName (attributeName) ||
-            std::find (attributeNames.begin(), attributeNames.end(), attributeName) != attributeNames.end())
+        if (! isValidName (attributeName) || ! attributeNames.insert (attributeName).second ||
+            attributeNames.size() > maxAttributesPerElement)
             return std::nullopt;
 
-        attributeNames.push_back (attributeName);
         i = skipSpaces (text, i + attributeName.size());
 
         if (i >= text.size() || text[i] != '=')

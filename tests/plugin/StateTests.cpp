@@ -418,3 +418,26 @@ TEST (State, SavedValuesAreTheValuesTheParametersHold)
     load (restored, saved);
     EXPECT_EQ (save (restored), saved);
 }
+
+// JUCE saves a tree in a time growing with the square of the attributes of an element: an element with
+// thousands of them is not a state of ours, while one with a few hundred still loads.
+TEST (State, AnElementWithThousandsOfAttributesIsIgnored)
+{
+    const auto withAttributes = [] (int count)
+    {
+        juce::String attributes = "accentHue=\"0.5\"";
+        for (int i = 0; i < count; ++i)
+            attributes << " extra" << i << "=\"" << i << "\"";
+        return wrap (stateXml (attributes, "<PARAM id=\"output\" value=\"-12.0\"/>"));
+    };
+
+    UndulorProcessor processor;
+    setValue (processor, "output", 3.0f);
+    load (processor, withAttributes (20000));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("output")->load(), 3.0f);
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("extra0"));
+
+    load (processor, withAttributes (200));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("output")->load(), -12.0f);
+    EXPECT_TRUE (processor.apvts.state.hasProperty ("extra199"));
+}
