@@ -48,6 +48,11 @@ function(undulor_apply_sanitizer target)
         target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
                                -fno-sanitize-recover=undefined)
         target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+        # The fuzzers are guided by the coverage of the code they test, so that code carries libFuzzer's
+        # instrumentation; other programs get the sanitizer runtime's empty coverage hooks.
+        if(UNDULOR_BUILD_FUZZERS)
+            target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
+        endif()
     elseif(UNDULOR_SANITIZER STREQUAL "thread")
         target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
         target_link_options(${target} PUBLIC -fsanitize=thread)

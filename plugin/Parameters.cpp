@@ -18,7 +18,9 @@ int pitchSyncedDivision (int division, double bpm) noexcept
 
 juce::String rateToText (float hz)
 {
-    return juce::String ((double) hz, hz < 10.0f ? 2 : 1) + " Hz";
+    // Two decimals below 10 Hz, judged on the rounded value: 9.996 Hz shows as "10.0 Hz", as 10 Hz does,
+    // not as "10.00 Hz".
+    return juce::String ((double) hz, (double) hz * 100.0 < 999.5 ? 2 : 1) + " Hz";
 }
 
 juce::String percentToText (float percent)
@@ -35,8 +37,59 @@ juce::String decibelsToText (float dB)
 
 float leadingNumber (const juce::String& text)
 {
-    auto chars = text.getCharPointer();
-    return (float) juce::CharacterFunctions::readDoubleValue (chars);
+    const auto limitedText = limitNumberText (text);
+    auto chars = limitedText.getCharPointer();
+    const double value = juce::CharacterFunctions::readDoubleValue (chars);
+    return std::isnan (value) ? 0.0f : (float) value;
+}
+
+juce::String limitNumberText (const juce::String& text)
+{
+    constexpr int maxExponentDigits = 5;
+
+    // The same steps as JUCE's reading: spaces, a sign, digits with at most one point, then the exponent.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool digitsFound = false, pointFound = false;
+
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            digitsFound = true;
+        else if (*p == '.' && ! pointFound)
+            pointFound = true;
+        else
+            break;
+    }
+
+    if (! digitsFound || (*p != 'e' && *p != 'E'))
+        return text;
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const auto firstSignificant = p;
+    int significantDigits = 0;
+
+    while (p.isDigit())
+    {
+        ++p;
+        ++significantDigits;
+    }
+
+    if (significantDigits <= maxExponentDigits)
+        return text;
+
+    return juce::String (text.getCharPointer(), firstSignificant) +
+           juce::String::repeatedString ("9", maxExponentDigits) + juce::String (p);
 }
 
 float decibelsToGain (float dB) noexcept

@@ -92,7 +92,15 @@ int pitchSyncedDivision (int division, double bpm) noexcept;
 juce::String rateToText (float hz);
 juce::String percentToText (float percent);
 juce::String decibelsToText (float dB);
+
+/** The number a text starts with, as a host's typed value: "2.5 Hz" is 2.5, a text without a number is 0, and
+    so is "nan". Infinities are kept for the parameter's range to limit. Any text is safe to pass. */
 float leadingNumber (const juce::String& text);
+
+/** The text with the exponent of its leading number cut to five significant digits ("1e123456789" becomes
+    "1e99999", still infinite when read), so that JUCE's number reading, whose exponent would overflow,
+    can take it. Any other text comes back unchanged. */
+juce::String limitNumberText (const juce::String& text);
 
 /** Linear gain of the output parameter's decibel value. */
 float decibelsToGain (float dB) noexcept;

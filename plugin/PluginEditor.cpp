@@ -1,9 +1,46 @@
 #include "PluginEditor.h"
 
 #include "Credits.h"
+#include "DepthText.h"
 #include "WaveformIcons.h"
 
 #include <VelmorLicenses.h>
+
+juce::String undulor::depthToText (int mode, double percent)
+{
+    const auto plusMinus = juce::String::charToString (0x00b1);
+
+    switch (mode)
+    {
+        case undulor::pitchMode:
+            return plusMinus + juce::String (juce::roundToInt (percent * 0.01 * 100.0)) + " cents";
+        case undulor::phaseMode:
+            return plusMinus + juce::String (percent * 0.01 * 10.0, 1) + " ms";
+        default:
+            return juce::String (juce::roundToInt (percent)) + " %";
+    }
+}
+
+double undulor::depthFromText (int mode, const juce::String& text)
+{
+    const double number = text.replaceCharacter (',', '.').retainCharacters ("0123456789.").getDoubleValue();
+    double percent = number;
+
+    switch (mode)
+    {
+        case undulor::pitchMode:
+            percent = number / 100.0 * 100.0;
+            break;
+        case undulor::phaseMode:
+            percent = number / 10.0 * 100.0;
+            break;
+        default:
+            break;
+    }
+
+    // Like any out-of-range value, a depth beyond the full excursion (up to infinity) is limited.
+    return juce::jlimit (0.0, 100.0, percent);
+}
 
 namespace
 {
@@ -41,39 +78,6 @@ velmor::AboutPanel::Info makeAboutInfo()
             juce::String::fromUTF8 (VelmorLicenses::thirdpartylicenses_txt, VelmorLicenses::thirdpartylicenses_txtSize);
 
     return info;
-}
-
-// Depth is stored in percent of each mode's full excursion: ±100 cents in Pitch, ±10 ms in Phase.
-juce::String depthToText (int mode, double percent)
-{
-    const auto plusMinus = juce::String::charToString (0x00b1);
-
-    switch (mode)
-    {
-        case undulor::pitchMode:
-            return plusMinus + juce::String (juce::roundToInt (percent * 0.01 * 100.0)) + " cents";
-        case undulor::phaseMode:
-            return plusMinus + juce::String (percent * 0.01 * 10.0, 1) + " ms";
-        default:
-            return juce::String (juce::roundToInt (percent)) + " %";
-    }
-}
-
-// Reads a typed depth in the mode's unit. Signs, units and spaces are dropped; a decimal comma is
-// accepted.
-double depthFromText (int mode, const juce::String& text)
-{
-    const double number = text.replaceCharacter (',', '.').retainCharacters ("0123456789.").getDoubleValue();
-
-    switch (mode)
-    {
-        case undulor::pitchMode:
-            return number / 100.0 * 100.0;
-        case undulor::phaseMode:
-            return number / 10.0 * 100.0;
-        default:
-            return number;
-    }
 }
 
 void styleKnob (velmor::Knob& knob)
@@ -289,8 +293,9 @@ void UndulorPanel::attachToMode (int mode)
     }
 
     const int textMode = juce::jlimit (0, undulor::numModes - 1, mode);
-    depthKnob.textFromValueFunction = [textMode] (double value) { return depthToText (textMode, value); };
-    depthKnob.valueFromTextFunction = [textMode] (const juce::String& text) { return depthFromText (textMode, text); };
+    depthKnob.textFromValueFunction = [textMode] (double value) { return undulor::depthToText (textMode, value); };
+    depthKnob.valueFromTextFunction = [textMode] (const juce::String& text)
+    { return undulor::depthFromText (textMode, text); };
     depthKnob.updateText();
 
     showSelectedRateKnob();

@@ -18,7 +18,7 @@ packages=(
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev libgmock-dev libbenchmark-dev
-        clang libclang-rt-14-dev clang-format
+        clang libclang-rt-14-dev clang-format # the compiler-rt package holds the sanitizers and libFuzzer
     )
 fi
 

@@ -2,7 +2,7 @@
 # Installs what the tests need, builds the whole test suite and runs it with ctest.
 # Exits non-zero on any failure. Safe to run again (builds are incremental).
 #
-#   scripts/test.sh                 format check, tests, sanitizer runs and fuzzing
+#   scripts/test.sh                 format check, tests, sanitizer runs and fuzzing (45 s per target)
 #   UNDULOR_QUICK=1 scripts/test.sh format check and the plain test run only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +37,11 @@ echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUNDULOR_SANITIZER=address \
     -DUNDULOR_BUILD_TOOLS=OFF
+
+# Each fuzz target for a bounded time, on a scratch copy of its corpus (the corpus itself was replayed
+# by the tests above). UNDULOR_FUZZ_SECONDS changes the time per target.
+echo "== Fuzzing"
+scripts/fuzz.sh "${UNDULOR_FUZZ_SECONDS:-45}"
 
 echo "== Tests under ThreadSanitizer"
 configure_and_test build-tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \

@@ -1,3 +1,4 @@
+#include "plugin/DepthText.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,7 @@ TEST (ParameterTexts, ValueToText)
         { rateToText, 0.7f, "0.70 Hz" },       { rateToText, 1.0f, "1.00 Hz" },
         { rateToText, 12.5f, "12.5 Hz" },      { rateToText, 40.0f, "40.0 Hz" },
         { rateToText, 9.994f, "9.99 Hz" },     { rateToText, 10.0f, "10.0 Hz" },
+        { rateToText, 9.996f, "10.0 Hz" },     { rateToText, 9.9999995f, "10.0 Hz" },
         { percentToText, 50.0f, "50 %" },      { percentToText, 0.0f, "0 %" },
         { percentToText, 49.6f, "50 %" },      { decibelsToText, 3.0f, "+3.0 dB" },
         { decibelsToText, 0.0f, "0.0 dB" },    { decibelsToText, -0.04f, "0.0 dB" },
@@ -205,6 +207,93 @@ TEST_F (ParameterContract, TextToValueReadsTheLeadingNumberAndLimits)
 
     for (const auto& c : cases)
         EXPECT_NEAR (valueFor (c.id, c.text), c.value, 1e-4f) << c.id << " '" << c.text << "'";
+}
+
+// JUCE's number reading gives NaN for "nan" and lets an exponent of ten digits or more overflow (a wrapped
+// exponent reads "1e4294967297" as 10). Typed texts reach the parameters as 0 and as infinities instead.
+TEST_F (ParameterContract, TextToValueReadsNanAsZeroAndOverLongExponentsAsInfinities)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float value;
+    };
+
+    const Case cases[] = {
+        { "output", "nan", 0.0f },
+        { "output", "-NaN dB", 0.0f },
+        { "volumeDepth", "nan %", 0.0f },
+        { "volumeRate", "nan", 0.01f },
+        { "volumeRate", "1e4294967297 Hz", 40.0f },
+        { "output", "-1e4294967297", -24.0f },
+        { "output", "1e-4294967297 dB", 0.0f },
+        { "volumeWidth", "5e+00000000000001", 50.0f },
+        { "output", "2E0000000000000000001", 20.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& p = param (c.id);
+        const float normalised = p.getValueForText (c.text);
+        ASSERT_TRUE (std::isfinite (normalised)) << c.id << " '" << c.text << "'";
+        EXPECT_NEAR (p.convertFrom0to1 (normalised), c.value, 1e-4f) << c.id << " '" << c.text << "'";
+    }
+}
+
+TEST (ParameterTexts, LimitNumberTextCutsOnlyOverLongExponents)
+{
+    const std::pair<juce::String, juce::String> cases[] = {
+        { "1e123456", "1e99999" },
+        { "-2.5E-0000123456789 Hz", "-2.5E-000099999 Hz" },
+        { "  +.5e+7777777777x", "  +.5e+99999x" },
+        { "1e12345", "1e12345" },
+        { "1e000000000012345", "1e000000000012345" },
+        { "abc e1234567", "abc e1234567" },
+        { "e1234567", "e1234567" },
+        { ".e1234567", ".e1234567" },
+        { "1.2.3e1234567", "1.2.3e1234567" },
+        { "nan", "nan" },
+        { "", "" },
+    };
+
+    for (const auto& [text, limited] : cases)
+        EXPECT_EQ (undulor::limitNumberText (text), limited) << "'" << text << "'";
+}
+
+TEST (DepthText, ShowsAndReadsEachModesUnitWithinTheKnobsRange)
+{
+    using namespace undulor;
+    const auto pm = juce::String::charToString (0x00b1);
+
+    EXPECT_EQ (depthToText (volumeMode, 42.4), "42 %");
+    EXPECT_EQ (depthToText (panMode, 100.0), "100 %");
+    EXPECT_EQ (depthToText (phaseMode, 35.0), pm + "3.5 ms");
+    EXPECT_EQ (depthToText (pitchMode, 50.0), pm + "50 cents");
+
+    struct Case
+    {
+        int mode;
+        juce::String text;
+        double percent;
+    };
+
+    const Case cases[] = {
+        { volumeMode, "50 %", 50.0 },
+        { panMode, "12,5", 12.5 },
+        { phaseMode, pm + "3.5 ms", 35.0 },
+        { phaseMode, "1,5 ms", 15.0 },
+        { pitchMode, "-12 cents", 12.0 },
+        { pitchMode, pm + "50 cents", 50.0 },
+        { volumeMode, "", 0.0 },
+        { volumeMode, "250 %", 100.0 },
+        { phaseMode, "15 ms", 100.0 },
+        { pitchMode, "-300 cents", 100.0 },
+        { panMode, juce::String::repeatedString ("9", 400), 100.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (depthFromText (c.mode, c.text), c.percent) << c.mode << " '" << c.text << "'";
 }
 
 TEST (ParamId, ClampsTheModeAndAppendsTheSuffix)

@@ -21,17 +21,20 @@ void load (UndulorProcessor& processor, const juce::MemoryBlock& block)
     processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
-// Wraps text the way JUCE wraps a state: magic, length, text, zero byte; the length field may lie.
-juce::MemoryBlock wrap (const juce::String& text, juce::int64 lengthField = -1)
+// Wraps bytes the way JUCE wraps a state: magic, length, text, zero byte; the length field may lie.
+juce::MemoryBlock wrapBytes (const std::string& bytes, juce::int64 lengthField = -1)
 {
-    const auto utf8 = text.toRawUTF8();
-    const auto size = text.getNumBytesAsUTF8();
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    out.writeInt ((int) (lengthField >= 0 ? lengthField : (juce::int64) size + 1));
-    out.write (utf8, size);
+    out.writeInt ((int) (lengthField >= 0 ? lengthField : (juce::int64) bytes.size() + 1));
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock wrap (const juce::String& text, juce::int64 lengthField = -1)
+{
+    return wrapBytes (text.toStdString(), lengthField);
 }
 
 // Everything a restore may change: the raw parameter values, the hue and the scope windows.
@@ -296,4 +299,145 @@ TEST (State, LoadsTheStateSavedByRelease_0_1_4)
     EXPECT_FLOAT_EQ (processor.accentHue.load(), 123.0f / 360.0f);
     EXPECT_EQ (processor.scopeMs[0].load(), 5000.0f);
     EXPECT_EQ (processor.scopeMs[2].load(), 250.0f);
+}
+
+// Documents JUCE's parser would take with an assertion or read differently from what a saved copy
+// writes back: the state is not ours, and the current settings stay.
+TEST (State, DocumentsJuceWouldMisreadChangeNothing)
+{
+    const std::string param = "<PARAM id=\"output\" value=\"-12.0\"/>";
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "not UTF-8", "<Undulor accentHue=\"0.5\" note=\"\xff\xfe\">" + param + "</Undulor>" },
+        { "a cut UTF-8 sequence", "<Undulor accentHue=\"0.5\" note=\"\xc3\">" + param + "</Undulor>" },
+        // JUCE reads "\xc1\xb2" as 'r' and then copies one byte of it: the saved name was cut UTF-8.
+        { "an overlong UTF-8 form in a name",
+          "<Undulor accentHue=\"0.5\"><PAR\xc1\xb2 id=\"volumeDepth\" value=\"3\"/>" + param + "</Undulor>" },
+        { "an overlong UTF-8 form in a value",
+          "<Undulor accentHue=\"0.5\" note=\"\xe0\x81\x81\">" + param + "</Undulor>" },
+        { "a surrogate", "<Undulor accentHue=\"0.5\" note=\"\xed\xa0\x80\">" + param + "</Undulor>" },
+        { "beyond U+10FFFF", "<Undulor accentHue=\"0.5\" note=\"\xf4\x90\x80\x80\">" + param + "</Undulor>" },
+        { "an element name starting with a digit",
+          "<Undulor accentHue=\"0.5\"><1PARAM id=\"x\" value=\"1\"/>" + param + "</Undulor>" },
+        { "an element name starting with a point", "<Undulor accentHue=\"0.5\"><.x/>" + param + "</Undulor>" },
+        { "an attribute name starting with a hyphen", "<Undulor accentHue=\"0.5\" -x=\"1\">" + param + "</Undulor>" },
+        { "a repeated attribute",
+          "<Undulor accentHue=\"0.5\"><PARAM id=\"output\" value=\"-12.0\" value=\"6.0\"/></Undulor>" },
+        { "a repeated root attribute", "<Undulor accentHue=\"0.5\" accentHue=\"0.7\">" + param + "</Undulor>" },
+        { "an attribute without a value", "<Undulor accentHue=\"0.5\" flag>" + param + "</Undulor>" },
+        { "a document type declaring entities",
+          "<!DOCTYPE Undulor [<!ENTITY h \"0.5\">]><Undulor accentHue=\"&h;\">" + param + "</Undulor>" },
+    };
+
+    for (const auto& [what, document] : cases)
+    {
+        UndulorProcessor processor;
+        changeEverything (processor);
+        load (processor, save (processor));
+        const auto before = snapshot (processor);
+
+        load (processor, wrapBytes (document));
+
+        EXPECT_TRUE (snapshot (processor) == before) << what;
+        EXPECT_EQ ((double) processor.apvts.state.getProperty (velmor::InstanceAccent::propertyId), 123.0 / 360.0)
+            << what;
+    }
+}
+
+// A ValueTree has no text: text between the elements of a state is dropped and the rest restores.
+TEST (State, TextBetweenElementsIsDropped)
+{
+    UndulorProcessor processor;
+    load (processor, wrap (stateXml ("accentHue=\"0.5\"", "stray<PARAM id=\"output\" value=\"-12.0\">text</PARAM>"
+                                                          "<![CDATA[more]]><PARAM id=\"target\" value=\"2\"/>end")));
+
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("output")->load(), -12.0f);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("target")->load(), 2.0f);
+    EXPECT_FLOAT_EQ (processor.accentHue.load(), 0.5f);
+
+    const auto saved = save (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->toString().contains ("stray"));
+    EXPECT_FALSE (xml->toString().contains ("more"));
+
+    for (const auto& child : processor.apvts.state)
+    {
+        EXPECT_TRUE (child.hasType ("PARAM")) << child.getType().toString();
+        EXPECT_EQ (child.getNumChildren(), 0);
+    }
+}
+
+// JUCE reads numbers with an int exponent that overflows from ten digits on (a wrapped exponent made
+// "1e4294967297" read as 10 and "60e-4294967296" as 60): stored numbers read as the infinity or zero
+// they are.
+TEST (State, OverLongExponentsReadAsInfinityOrZero)
+{
+    UndulorProcessor processor;
+    setValue (processor, "output", -3.0f);
+    setValue (processor, "volumeDepth", 42.0f);
+
+    load (processor, wrap (stateXml ("accentHue=\"1e-4294967297\" volumeScopeMs=\"1e4294967297\" "
+                                     "panScopeMs=\"5e+00000000000003\"",
+                                     "<PARAM id=\"output\" value=\"1e4294967297\"/>"
+                                     "<PARAM id=\"volumeDepth\" value=\"60e-4294967296\"/>"
+                                     "<PARAM id=\"volumeRate\" value=\"2e0000000000000000001\"/>")));
+
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("output")->load(), -3.0f) << "infinite: kept";
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("volumeDepth")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("volumeRate")->load(), 20.0f);
+    EXPECT_EQ (processor.accentHue.load(), 0.0f);
+    EXPECT_EQ (processor.scopeMs[0].load(), 10000.0f);
+    EXPECT_EQ (processor.scopeMs[3].load(), 5000.0f);
+
+    UndulorProcessor restored;
+    load (restored, save (processor));
+    EXPECT_TRUE (snapshot (restored) == snapshot (processor));
+}
+
+// "0.4999999043953552" lies between two floats: the parameter holds the nearest value it can, which is
+// the value it held already, and JUCE kept the text unchanged in the tree. The saved state then differed from what the
+// instance plays, and from what a restored copy saves.
+TEST (State, SavedValuesAreTheValuesTheParametersHold)
+{
+    UndulorProcessor processor;
+    setValue (processor, "panRate", 2.0f); // JUCE passes on the first change in any case
+    load (processor, wrap (stateXml ("", "<PARAM id=\"panRate\" value=\"0.4999999403953552\"/>")));
+    const float held = processor.apvts.getRawParameterValue ("panRate")->load();
+
+    load (processor, wrap (stateXml ("", "<PARAM id=\"panRate\" value=\"0.4999999043953552\"/>")));
+    ASSERT_EQ (processor.apvts.getRawParameterValue ("panRate")->load(), held);
+
+    const auto saved = save (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    EXPECT_EQ ((float) (double) tree.getChildWithProperty ("id", "panRate").getProperty ("value"), held);
+
+    UndulorProcessor restored;
+    load (restored, saved);
+    EXPECT_EQ (save (restored), saved);
+}
+
+// JUCE saves a tree in a time growing with the square of the attributes of an element: an element with
+// thousands of them is not a state of ours, while one with a few hundred still loads.
+TEST (State, AnElementWithThousandsOfAttributesIsIgnored)
+{
+    const auto withAttributes = [] (int count)
+    {
+        juce::String attributes = "accentHue=\"0.5\"";
+        for (int i = 0; i < count; ++i)
+            attributes << " extra" << i << "=\"" << i << "\"";
+        return wrap (stateXml (attributes, "<PARAM id=\"output\" value=\"-12.0\"/>"));
+    };
+
+    UndulorProcessor processor;
+    setValue (processor, "output", 3.0f);
+    load (processor, withAttributes (20000));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("output")->load(), 3.0f);
+    EXPECT_FALSE (processor.apvts.state.hasProperty ("extra0"));
+
+    load (processor, withAttributes (200));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("output")->load(), -12.0f);
+    EXPECT_TRUE (processor.apvts.state.hasProperty ("extra199"));
 }

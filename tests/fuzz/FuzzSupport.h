@@ -1,0 +1,93 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace undulor::fuzz
+{
+/** Stops the run so that libFuzzer reports the input and saves it. */
+[[noreturn]] inline void fail (const char* what)
+{
+    std::fprintf (stderr, "Fuzz check failed: %s\n", what);
+    std::fflush (stderr);
+    __builtin_trap();
+}
+
+inline void check (bool condition, const char* what)
+{
+    if (! condition)
+        fail (what);
+}
+
+/** As check, with the values involved printed first. */
+inline void check (bool condition, const char* what, const juce::String& details)
+{
+    if (! condition)
+    {
+        std::fprintf (stderr, "%s\n", details.toRawUTF8());
+        fail (what);
+    }
+}
+
+/** A JUCE assertion during a run means JUCE was used wrongly: it fails the run like a crash. */
+class AssertionsFailRuns : public juce::Logger
+{
+public:
+    bool inRun = false;
+
+private:
+    void logMessage (const juce::String& message) override
+    {
+        std::fprintf (stderr, "%s\n", message.toRawUTF8());
+
+        if (inRun && message.startsWith ("JUCE Assertion failure"))
+            fail ("JUCE assertion");
+    }
+};
+
+inline AssertionsFailRuns* assertionLogger = nullptr;
+inline juce::ScopedJuceInitialiser_GUI* juceInitialiser = nullptr;
+inline void (*releaseTargetObjects)() = nullptr;
+
+/** JUCE's GUI side (timers, the message queue, fonts) and the assertion logger, for the whole process. */
+inline void initialiseJuce()
+{
+    juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    assertionLogger = new AssertionsFailRuns();
+    juce::Logger::setCurrentLogger (assertionLogger);
+}
+
+/** Call at the end of LLVMFuzzerInitialize: at exit, `release` deletes the target's long-lived objects
+    and JUCE shuts down, before JUCE's leak detector (a static, made earlier) looks for what is left. */
+inline void releaseAtExit (void (*release)())
+{
+    releaseTargetObjects = release;
+    std::atexit (
+        []
+        {
+            if (releaseTargetObjects != nullptr)
+                releaseTargetObjects();
+
+            delete juceInitialiser;
+            juce::Logger::setCurrentLogger (nullptr);
+            delete assertionLogger;
+        });
+}
+
+/** Marks one run: JUCE assertions fail it. */
+struct Run
+{
+    Run()
+    {
+        assertionLogger->inRun = true;
+    }
+    ~Run()
+    {
+        assertionLogger->inRun = false;
+    }
+    Run (const Run&) = delete;
+    Run& operator= (const Run&) = delete;
+};
+} // namespace undulor::fuzz

@@ -1,0 +1,163 @@
+// Any bytes as a saved state. Afterwards the instance must still work: every parameter within its
+// range, finite output, and its own saved state must restore the same settings in a fresh instance.
+#include "FuzzSupport.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace
+{
+using undulor::fuzz::check;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+// The instance under test is prepared once and reused: each run first restores the default state,
+// so a run depends on its input alone (apart from the engine's running phase).
+struct Harness
+{
+    Harness()
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.getStateInformation (defaultState);
+    }
+
+    UndulorProcessor processor;
+    juce::MemoryBlock defaultState;
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::MidiBuffer midi;
+    double inputPhase = 0.0;
+};
+
+Harness* harness = nullptr;
+
+void checkSettingsInRange (UndulorProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        check (ranged != nullptr, "every parameter is ranged");
+
+        const float normalised = ranged->getValue();
+        check (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f, "normalised value in [0, 1]");
+
+        const float raw = processor.apvts.getRawParameterValue (ranged->getParameterID())->load();
+        const auto& range = ranged->getNormalisableRange();
+        check (std::isfinite (raw) && raw >= range.start && raw <= range.end, "raw value within the range");
+    }
+
+    const float hue = processor.accentHue.load();
+    check (hue >= 0.0f && hue <= 1.0f, "hue in [0, 1]");
+
+    for (size_t mode = 0; mode < processor.scopeMs.size(); ++mode)
+    {
+        const float ms = processor.scopeMs[mode].load();
+        check (ms >= UndulorProcessor::minScopeMs && ms <= UndulorProcessor::maxScopeMs[mode], "scope window limited");
+    }
+}
+
+void checkProcessing (Harness& h)
+{
+    for (int block = 0; block < 2; ++block)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const auto sample = (float) (0.5 * std::sin (h.inputPhase));
+            h.inputPhase = std::fmod (h.inputPhase + 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate,
+                                      2.0 * juce::MathConstants<double>::pi);
+            h.buffer.setSample (0, i, sample);
+            h.buffer.setSample (1, i, -sample);
+        }
+
+        h.processor.processBlock (h.buffer, h.midi);
+
+        for (int channel = 0; channel < h.buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                check (std::isfinite (h.buffer.getSample (channel, i)), "finite output");
+    }
+}
+
+// Each parameter's value as saved in a state, by ID (the first PARAM with that ID, as a restore reads it).
+std::vector<double> savedValues (UndulorProcessor& processor, const juce::MemoryBlock& state)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    check (xml != nullptr, "a saved state parses");
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    std::vector<double> values;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        const auto child = tree.getChildWithProperty ("id", id);
+        check (child.isValid(), "every parameter is saved");
+        values.push_back ((double) child.getProperty ("value"));
+    }
+
+    return values;
+}
+
+void checkRoundTrip (UndulorProcessor& processor)
+{
+    juce::MemoryBlock first;
+    processor.getStateInformation (first);
+
+    UndulorProcessor fresh;
+    fresh.setStateInformation (first.getData(), (int) first.getSize());
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+        const float before = processor.apvts.getRawParameterValue (id)->load();
+        const float after = fresh.apvts.getRawParameterValue (id)->load();
+        if (before != after)
+            std::fwrite (first.getData(), 1, first.getSize(), stderr); // the saved state, as it is
+
+        check (before == after, "a fresh instance restores every parameter",
+               id + ": " + juce::String (before, 9) + " restored as " + juce::String (after, 9));
+    }
+
+    check (processor.accentHue.load() == fresh.accentHue.load(), "a fresh instance restores the hue");
+
+    for (size_t mode = 0; mode < processor.scopeMs.size(); ++mode)
+        check (processor.scopeMs[mode].load() == fresh.scopeMs[mode].load(), "a fresh instance restores the scope");
+
+    juce::MemoryBlock second;
+    fresh.getStateInformation (second);
+    const auto firstValues = savedValues (processor, first);
+    const auto secondValues = savedValues (fresh, second);
+
+    for (size_t i = 0; i < firstValues.size(); ++i)
+        check (firstValues[i] == secondValues[i], "saving the restored state again",
+               processor.getParameters()[(int) i]->getName (100) + ": " + juce::String (firstValues[i], 17) +
+                   " saved as " + juce::String (secondValues[i], 17));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    undulor::fuzz::initialiseJuce();
+    harness = new Harness();
+    undulor::fuzz::releaseAtExit ([] { delete harness; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const undulor::fuzz::Run run;
+
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return -1;
+
+    auto& h = *harness;
+    h.processor.setStateInformation (h.defaultState.getData(), (int) h.defaultState.getSize());
+    h.processor.setStateInformation (data, (int) size);
+
+    checkSettingsInRange (h.processor);
+    checkProcessing (h);
+    checkRoundTrip (h.processor);
+    return 0;
+}
