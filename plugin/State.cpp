@@ -262,21 +262,35 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     cacheStateValues (tree);
+
     apvts.replaceState (tree);
+
+    // Once replaced, the tree belongs to the value-tree state, whose timer writes into it on the
+    // message thread: what follows works on a copy taken under its lock.
+    auto restored = apvts.copyState();
 
     // A stored value the parameter cannot hold exactly (a number between two floats, say) stays in the
     // tree as it was written while the parameter takes the nearest value it can hold; when that equals
     // the value it held before, JUCE never writes it back, and a saved copy would differ from what the
-    // instance plays. The tree takes the values the parameters hold.
+    // instance plays. The tree is replaced once more with the values the parameters hold, which changes
+    // no parameter.
+    bool adjusted = false;
+
     for (auto* parameter : getParameters())
     {
         const auto id = static_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
-        auto child = apvts.state.getChildWithProperty ("id", id);
+        auto child = restored.getChildWithProperty ("id", id);
         const float held = apvts.getRawParameterValue (id)->load();
 
         if (child.isValid() && (float) (double) child.getProperty ("value") != held)
+        {
             child.setProperty ("value", (double) held, nullptr);
+            adjusted = true;
+        }
     }
+
+    if (adjusted)
+        apvts.replaceState (restored);
 }
 
 void UndulorProcessor::cacheStateValues (const juce::ValueTree& tree)
