@@ -249,16 +249,27 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     tree.setProperty ("stateVersion", 1, nullptr);
 
-    // A value that is not a finite number would reach the audio thread unchanged (JUCE's range
-    // limiting lets NaN through): such a parameter keeps its current value.
+    // A value outside the parameter's range is limited to it. One that is not a finite number would
+    // reach the audio thread unchanged (JUCE's range limiting lets NaN through): such a parameter keeps
+    // its current value. JUCE applies the value of any child whose id names a parameter, whatever the
+    // child's type, so every child is checked.
     for (auto child : tree)
     {
-        if (! child.hasType ("PARAM") || ! child.hasProperty ("value"))
+        if (! child.hasProperty ("value"))
             continue;
 
-        if (! std::isfinite ((double) child.getProperty ("value")))
-            if (auto* parameter = apvts.getParameter (child.getProperty ("id").toString()))
-                child.setProperty ("value", (double) parameter->convertFrom0to1 (parameter->getValue()), nullptr);
+        auto* parameter = apvts.getParameter (child.getProperty ("id").toString());
+
+        if (parameter == nullptr)
+            continue;
+
+        const double stored = child.getProperty ("value");
+        const auto& range = parameter->getNormalisableRange();
+        const double value = std::isfinite (stored) ? juce::jlimit ((double) range.start, (double) range.end, stored)
+                                                    : (double) parameter->convertFrom0to1 (parameter->getValue());
+
+        if (! (value == stored))
+            child.setProperty ("value", value, nullptr);
     }
 
     cacheStateValues (tree);

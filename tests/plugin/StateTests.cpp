@@ -275,6 +275,41 @@ TEST (State, NonFiniteValuesNeverReachTheEngine)
     EXPECT_EQ (processor.accentHue.load(), 0.0f);
 }
 
+TEST (State, OutOfRangeValuesAreLimitedToTheirRanges)
+{
+    struct Case
+    {
+        const char* id;
+        const char* stored;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { "output", "99", 24.0f },        { "output", "-1e30", -24.0f }, { "target", "7", 3.0f },
+        { "target", "-2", 0.0f },         { "volumeRate", "-5", 0.01f }, { "pitchRate", "0.5", 1.0f },
+        { "volumeDepth", "250", 100.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        UndulorProcessor processor;
+        load (processor,
+              wrap (stateXml ("", juce::String ("<PARAM id=\"") + c.id + "\" value=\"" + c.stored + "\"/>")));
+        EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue (c.id)->load(), c.expected) << c.id << " = " << c.stored;
+    }
+}
+
+// JUCE applies the value of any child element whose id names a parameter, not only of PARAM elements.
+TEST (State, NonFiniteValuesInElementsOfAnyNameNeverReachTheEngine)
+{
+    UndulorProcessor processor;
+    setValue (processor, "output", -3.0f);
+
+    load (processor, wrap (stateXml ("", "<PARAM id=\"output\" value=\"nan\"/><PAAM id=\"output\" value=\"nan\"/>")));
+
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("output")->load(), -3.0f);
+}
+
 TEST (State, HugeAttributesLoadWithoutHarm)
 {
     UndulorProcessor processor;
