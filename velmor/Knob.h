@@ -31,6 +31,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void lookAndFeelChanged() override;
 
     /** Called instead of the slider's handling for a mouse-down or a wheel event while locked. */
     std::function<void (const juce::MouseEvent&)> onLockedClick;
@@ -38,6 +39,8 @@ public:
     HoverFade hover;
 
 private:
+    void passTextBoxClicksWhileLocked();
+
     bool locked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
