@@ -9,7 +9,8 @@
 namespace velmor
 {
 /** The kit's rotary control: lights up towards the accent colour under the pointer and can be locked.
-    A locked knob keeps its value and binding but hands mouse-downs and wheel turns to onLockedClick.
+    A locked knob keeps its value and binding but hands mouse-downs and wheel turns, on the dial or
+    on its value text, to onLockedClick.
     The look and feel draws it, reading `hover.amount` and `isLocked()`. */
 class Knob : public juce::Slider
 {
