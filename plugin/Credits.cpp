@@ -1,15 +1,23 @@
 #include "Credits.h"
 
 #include <pluginterfaces/vst/vsttypes.h>
+#include <xsimd/config/xsimd_config.hpp>
 
 namespace undulor
 {
+namespace
+{
+juce::String dottedVersion (int major, int minor, int patch)
+{
+    return juce::String (major) + "." + juce::String (minor) + "." + juce::String (patch);
+}
+} // namespace
+
 juce::StringArray dependencyCredits()
 {
-    const auto juceVersion = juce::String (JUCE_MAJOR_VERSION) + "." + juce::String (JUCE_MINOR_VERSION) + "." +
-                             juce::String (JUCE_BUILDNUMBER);
-
-    return { "JUCE " + juceVersion, vst3SdkCredit (kVstVersionString) };
+    return { "JUCE " + dottedVersion (JUCE_MAJOR_VERSION, JUCE_MINOR_VERSION, JUCE_BUILDNUMBER),
+             vst3SdkCredit (kVstVersionString),
+             "xsimd " + dottedVersion (XSIMD_VERSION_MAJOR, XSIMD_VERSION_MINOR, XSIMD_VERSION_PATCH) };
 }
 
 juce::String vst3SdkCredit (const juce::String& sdkVersionString)

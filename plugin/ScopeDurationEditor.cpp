@@ -1,5 +1,6 @@
 // The scope's window-length editor: a double-click on the label opens a small text field over it;
-// Return, a click elsewhere or focus loss applies the typed length, Escape cancels.
+// Return, a click elsewhere or focus loss applies the typed length, Escape cancels. A text left as
+// it was shown changes nothing.
 #include "ScopeDurationText.h"
 #include "ScopeView.h"
 
@@ -82,7 +83,8 @@ void ScopeView::showDurationEditor()
     editor.setColour (juce::CaretComponent::caretColourId, velmor::Palette::strong);
 
     const auto modeIndex = (size_t) juce::jlimit (0, undulor::numModes - 1, editedMode);
-    editor.setText (formatDurationMs (processor.scopeMs[modeIndex].load()), false);
+    durationShownAtOpening = formatDurationMs (processor.scopeMs[modeIndex].load());
+    editor.setText (durationShownAtOpening, false);
 
     // Right-aligned with the label and covering it.
     const float right = durationBounds.getRight();
@@ -108,7 +110,9 @@ void ScopeView::closeDurationEditor (bool commit)
     if (durationEditor == nullptr || ! durationEditor->isVisible())
         return;
 
-    if (commit)
+    // The shown text is rounded ("1.23 s" for 1234 ms): applying it unchanged would move a length
+    // the user never touched.
+    if (commit && durationEditor->getText() != durationShownAtOpening)
     {
         if (const auto typed = undulor::parseScopeDurationMs (durationEditor->getText()))
         {

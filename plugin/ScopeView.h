@@ -72,6 +72,7 @@ private:
     juce::Rectangle<float> durationBounds;
     std::unique_ptr<juce::TextEditor> durationEditor;
     int editedMode = 0;
+    juce::String durationShownAtOpening; // the length as the field showed it when it opened
 
     // A press anywhere else in the window applies the typed length (see ScopeDurationEditor.cpp).
     std::unique_ptr<juce::MouseListener> outsideClickWatcher;

@@ -62,7 +62,13 @@ void LicensesView::open()
     if (editor.isEmpty())
         editor.setText (text, false);
 
+    // Scrolling with the wheel or the scroll bar moves the view but not the caret, which then
+    // already sits at the top: moving it there does not bring the view back.
     editor.moveCaretToTop (false);
+
+    for (auto* child : editor.getChildren())
+        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+            viewport->setViewPosition (0, 0);
 
     if (isShowing())
         editor.grabKeyboardFocus();

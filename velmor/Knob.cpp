@@ -29,7 +29,24 @@ void Knob::setLocked (bool shouldBeLocked)
     if (locked)
         hover.reset();
 
+    passTextBoxClicksWhileLocked();
     repaint();
+}
+
+void Knob::lookAndFeelChanged()
+{
+    // The slider makes its text box anew here (also on every colour change).
+    juce::Slider::lookAndFeelChanged();
+    passTextBoxClicksWhileLocked();
+}
+
+void Knob::passTextBoxClicksWhileLocked()
+{
+    // A locked knob's value text takes no clicks of its own, so that a click on it reaches the knob
+    // and explains the lock as a click on the dial does.
+    for (auto* child : getChildren())
+        if (auto* textBox = dynamic_cast<juce::Label*> (child))
+            textBox->setInterceptsMouseClicks (! locked, ! locked);
 }
 
 void Knob::mouseEnter (const juce::MouseEvent& e)

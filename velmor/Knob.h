@@ -9,7 +9,8 @@
 namespace velmor
 {
 /** The kit's rotary control: lights up towards the accent colour under the pointer and can be locked.
-    A locked knob keeps its value and binding but hands mouse-downs and wheel turns to onLockedClick.
+    A locked knob keeps its value and binding but hands mouse-downs and wheel turns, on the dial or
+    on its value text, to onLockedClick.
     The look and feel draws it, reading `hover.amount` and `isLocked()`. */
 class Knob : public juce::Slider
 {
@@ -31,6 +32,7 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void lookAndFeelChanged() override;
 
     /** Called instead of the slider's handling for a mouse-down or a wheel event while locked. */
     std::function<void (const juce::MouseEvent&)> onLockedClick;
@@ -38,6 +40,8 @@ public:
     HoverFade hover;
 
 private:
+    void passTextBoxClicksWhileLocked();
+
     bool locked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)

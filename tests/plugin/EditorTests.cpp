@@ -195,12 +195,12 @@ TEST_F (Editor, InfoButtonOpensTheAboutPanelWithTheBuildsDetails)
     info.mouseUp (velmor::test::mouseEvent (info, { 8.0f, 8.0f }));
     EXPECT_TRUE (panel.aboutPanel().isVisible());
 
-    // A url, licences, a heading and the two dependencies compiled in: 152 + 20 + 30 + 3 × 19
+    // A url, licences, a heading and the three dependencies compiled in: 152 + 20 + 30 + 4 × 19
     // units of content, centred in the panel.
-    ASSERT_EQ (undulor::dependencyCredits().size(), 2);
+    ASSERT_EQ (undulor::dependencyCredits().size(), 3);
     auto* aboutLogo = panel.aboutPanel().getChildComponent (0);
     ASSERT_NE (dynamic_cast<velmor::Logo*> (aboutLogo), nullptr);
-    EXPECT_EQ (aboutLogo->getY(), (460 - 259) / 2);
+    EXPECT_EQ (aboutLogo->getY(), (460 - 278) / 2);
     EXPECT_NE (panel.aboutPanel().findChildWithID ("licensesLink"), nullptr);
     EXPECT_TRUE (panel.aboutPanel().findChildWithID ("webLink")->isVisible());
 }

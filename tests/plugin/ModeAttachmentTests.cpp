@@ -322,27 +322,79 @@ TEST_F (ModeAttachment, PitchDivisionFloorCorrectsTheUsersChoiceOnly)
     }
 }
 
+TEST_F (ModeAttachment, PitchDivisionFloorCorrectsEveryGestureAtTheKnob)
+{
+    enum class Gesture
+    {
+        drag,
+        typedText,
+        doubleClick
+    };
+
+    auto& screenWindow = putOnScreen();
+    auto& division = panel.divisionKnob();
+    processor.hostBpm.store (30.0);
+    set ("pitchSync", 1.0f);
+    setMode (undulor::pitchMode);
+    ASSERT_TRUE (division.isVisible());
+
+    for (const auto gesture : { Gesture::drag, Gesture::typedText, Gesture::doubleClick })
+    {
+        SCOPED_TRACE ((int) gesture);
+        set ("pitchDivision", 0.0f);
+        const auto centre = screenWindow.centreOf (division);
+
+        switch (gesture)
+        {
+            case Gesture::drag: // a short drag up from "8 bars" lands before "1/8"
+                screenWindow.drag (centre, centre.translated (0.0f, -20.0f));
+                break;
+            case Gesture::typedText:
+                textBoxOf (division).setText ("1/2", juce::sendNotificationSync);
+                break;
+            case Gesture::doubleClick: // back to the default, "1/4"
+                screenWindow.click (centre);
+                screenWindow.click (centre);
+                break;
+        }
+
+        EXPECT_FLOAT_EQ (get ("pitchDivision"), 11.0f); // "1/8": once a second at 30 BPM
+        EXPECT_DOUBLE_EQ (division.getValue(), 11.0);
+    }
+}
+
 TEST_F (ModeAttachment, PitchDivisionFloorLeavesAutomationAlone)
 {
     auto& screenWindow = putOnScreen();
+    auto& division = panel.divisionKnob();
     processor.hostBpm.store (60.0);
     set ("pitchSync", 1.0f);
     setMode (undulor::pitchMode);
+    ASSERT_TRUE (division.isVisible());
 
-    // The pointer rests elsewhere in the window while the host moves the division.
-    screenWindow.moveMouseTo (screenWindow.centreOf (panel.scopeView()));
-
-    for (const int division : { 0, 3, 5, 7 })
+    // The pointer rests elsewhere in the window, or on the knob itself without a gesture, while the
+    // host moves the division. The knob shows what the parameter holds, corrected or not.
+    for (auto* restingOn : std::initializer_list<juce::Component*> { &panel.scopeView(), &division })
     {
-        set ("pitchDivision", (float) division);
-        EXPECT_FLOAT_EQ (get ("pitchDivision"), (float) division);
-        EXPECT_DOUBLE_EQ (panel.divisionKnob().getValue(), (double) division);
+        SCOPED_TRACE (restingOn->getComponentID());
+        screenWindow.moveMouseTo (screenWindow.centreOf (*restingOn));
+        ASSERT_EQ (division.isMouseOverOrDragging (true), restingOn == &division);
+
+        for (const int chosen : { 0, 3, 5, 7 })
+        {
+            set ("pitchDivision", (float) chosen);
+            EXPECT_FLOAT_EQ (get ("pitchDivision"), (float) chosen);
+            EXPECT_DOUBLE_EQ (division.getValue(), (double) chosen);
+            EXPECT_EQ (textBoxOf (division).getText(),
+                       processor.apvts.getParameter ("pitchDivision")->getCurrentValueAsText());
+        }
     }
 
     // A mode change brings Pitch's stored division into the knob without correcting it either.
     setMode (undulor::volumeMode);
     setMode (undulor::pitchMode);
     EXPECT_FLOAT_EQ (get ("pitchDivision"), 7.0f);
+    EXPECT_DOUBLE_EQ (division.getValue(), 7.0);
 }
 
 TEST_F (ModeAttachment, LockedWidthExplainsItselfAtOnceAndKeepsItsValue)
@@ -353,18 +405,25 @@ TEST_F (ModeAttachment, LockedWidthExplainsItselfAtOnceAndKeepsItsValue)
     auto& width = panel.widthKnob();
     ASSERT_TRUE (width.isLocked());
 
-    const auto at = screenWindow.centreOf (width);
-    screenWindow.click (at);
-    screenWindow.wheelUp (at);
+    // The whole knob explains itself: the dial and the value text below it.
+    for (auto* clicked : std::initializer_list<juce::Component*> { &width, &textBoxOf (width) })
+    {
+        SCOPED_TRACE (clicked == &width ? "dial" : "value text");
+        const auto at = screenWindow.centreOf (*clicked);
+        screenWindow.click (at);
+        screenWindow.wheelUp (at);
 
-    EXPECT_FLOAT_EQ (get ("volumeWidth"), 30.0f);
-    EXPECT_FALSE (panel.tooltipWindow().isVisible()); // posted, not shown from inside the handler
+        EXPECT_FLOAT_EQ (get ("volumeWidth"), 30.0f);
+        auto& tips = panel.tooltipWindow();
+        EXPECT_FALSE (tips.isVisible()); // posted, not shown from inside the handler
 
-    dispatchPendingMessages();
-    auto& tips = panel.tooltipWindow();
-    EXPECT_TRUE (tips.isVisible());
-    const auto inPanel = panel.panel.getLocalPoint (screen.get(), at).roundToInt();
-    EXPECT_EQ (tips.getBounds(), expectedTipBounds (lockedWidthHint, inPanel));
+        dispatchPendingMessages();
+        EXPECT_TRUE (tips.isVisible());
+        const auto inPanel = panel.panel.getLocalPoint (screen.get(), at).roundToInt();
+        EXPECT_EQ (tips.getBounds(), expectedTipBounds (lockedWidthHint, inPanel));
+
+        tips.hideTip();
+    }
 }
 
 TEST_F (ModeAttachment, DisabledWaveformExplainsItselfAtOnceAndSelectsNothing)

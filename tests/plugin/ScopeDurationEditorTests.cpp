@@ -212,20 +212,6 @@ TEST (ScopeDurationText, ParsesOnlyLengthsAndLimitsEveryValueIntoTheModesRange)
         EXPECT_FLOAT_EQ (undulor::limitScopeMs (ms, mode), expected) << ms << " in mode " << mode;
 }
 
-TEST_F (DurationEditor, ReturnTheUnchangedTextStoresTheValueAsShown)
-{
-    const std::pair<float, float> cases[] = { { 2000.0f, 2000.0f }, { 1234.0f, 1230.0f }, { 249.6f, 250.0f } };
-
-    for (const auto& [length, stored] : cases)
-    {
-        setLength (undulor::volumeMode, length);
-        auto* editor = open();
-        ASSERT_NE (editor, nullptr);
-        press (*editor, juce::KeyPress::returnKey);
-        EXPECT_FLOAT_EQ (processor.scopeMs[0].load(), stored) << length;
-    }
-}
-
 enum class Closing
 {
     returnKey,
@@ -234,19 +220,81 @@ enum class Closing
     clickElsewhereInTheWindow
 };
 
-TEST_F (DurationEditor, ReturnFocusLossAndAClickElsewhereApplyEscapeCancels)
+/** The scope on screen in a window that also holds a text field that takes the focus and a
+    control that does not. */
+struct ScopeInAWindow
 {
-    // A window holding the scope, a text field that takes the focus and a control that does not.
+    explicit ScopeInAWindow (ScopeView& view)
+    {
+        window.setSize (640, 300);
+        window.addAndMakeVisible (view);
+        window.addAndMakeVisible (otherField);
+        window.addAndMakeVisible (otherControl);
+        otherField.setBounds (0, 200, 100, 30);
+        otherControl.setBounds (300, 200, 100, 90);
+        onScreen = std::make_unique<OnScreen> (window);
+    }
+
+    ~ScopeInAWindow()
+    {
+        onScreen.reset();
+        window.removeAllChildren();
+    }
+
+    void close (juce::TextEditor& editor, Closing closing)
+    {
+        switch (closing)
+        {
+            case Closing::returnKey:
+                editor.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+                break;
+            case Closing::escapeKey:
+                editor.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+                break;
+            case Closing::focusToAnotherComponent:
+                otherField.grabKeyboardFocus();
+                break;
+            case Closing::clickElsewhereInTheWindow:
+                onScreen->click (onScreen->centreOf (otherControl));
+                break;
+        }
+
+        dispatchPendingMessages();
+    }
+
     juce::Component window;
     juce::TextEditor otherField;
     juce::Component otherControl;
-    window.setSize (640, 300);
-    window.addAndMakeVisible (*view);
-    window.addAndMakeVisible (otherField);
-    window.addAndMakeVisible (otherControl);
-    otherField.setBounds (0, 200, 100, 30);
-    otherControl.setBounds (300, 200, 100, 90);
-    OnScreen onScreen (window);
+    std::unique_ptr<OnScreen> onScreen;
+};
+
+TEST_F (DurationEditor, AnUnchangedTextLeavesTheStoredLengthExactlyAsItWas)
+{
+    ScopeInAWindow scopeWindow (*view);
+
+    // Each length is shown rounded ("1.23 s", "250 ms"); none may become the shown value.
+    for (const float length : { 1234.0f, 249.6f, 2000.0f, 9999.0f })
+    {
+        for (const auto closing : { Closing::returnKey, Closing::focusToAnotherComponent,
+                                    Closing::clickElsewhereInTheWindow, Closing::escapeKey })
+        {
+            SCOPED_TRACE ("length " + juce::String (length) + ", closing " + juce::String ((int) closing));
+            setLength (undulor::volumeMode, length);
+            auto* editor = open();
+            ASSERT_NE (editor, nullptr);
+            ASSERT_TRUE (editor->hasKeyboardFocus (true));
+
+            scopeWindow.close (*editor, closing);
+            EXPECT_EQ (inspect().durationEditor(), nullptr);
+            EXPECT_EQ (processor.scopeMs[0].load(), length);
+            EXPECT_EQ (storedLength (undulor::volumeMode), length);
+        }
+    }
+}
+
+TEST_F (DurationEditor, ReturnFocusLossAndAClickElsewhereApplyEscapeCancels)
+{
+    ScopeInAWindow scopeWindow (*view);
 
     const std::pair<Closing, bool> cases[] = { { Closing::returnKey, true },
                                                { Closing::escapeKey, false },
@@ -262,23 +310,7 @@ TEST_F (DurationEditor, ReturnFocusLossAndAClickElsewhereApplyEscapeCancels)
         ASSERT_TRUE (editor->hasKeyboardFocus (true));
         type (*editor, "3 s");
 
-        switch (closing)
-        {
-            case Closing::returnKey:
-                press (*editor, juce::KeyPress::returnKey);
-                break;
-            case Closing::escapeKey:
-                press (*editor, juce::KeyPress::escapeKey);
-                break;
-            case Closing::focusToAnotherComponent:
-                otherField.grabKeyboardFocus();
-                break;
-            case Closing::clickElsewhereInTheWindow:
-                onScreen.click (onScreen.centreOf (otherControl));
-                break;
-        }
-
-        dispatchPendingMessages();
+        scopeWindow.close (*editor, closing);
         EXPECT_FLOAT_EQ (processor.scopeMs[0].load(), applies ? 3000.0f : untouched);
         EXPECT_EQ (inspect().durationEditor(), nullptr);
     }
@@ -288,11 +320,23 @@ TEST_F (DurationEditor, ReturnFocusLossAndAClickElsewhereApplyEscapeCancels)
     auto* editor = open();
     ASSERT_NE (editor, nullptr);
     type (*editor, "4 s");
-    onScreen.click ({ 100.0f, 100.0f });
+    scopeWindow.onScreen->click ({ 100.0f, 100.0f });
     dispatchPendingMessages();
     EXPECT_FLOAT_EQ (processor.scopeMs[0].load(), 4000.0f);
 
-    window.removeAllChildren();
+    // A text typed again as it was shown is unchanged; another one applies, rounded as typed.
+    setLength (undulor::volumeMode, 1234.0f);
+    editor = open();
+    ASSERT_NE (editor, nullptr);
+    type (*editor, "1.23 s");
+    scopeWindow.close (*editor, Closing::returnKey);
+    EXPECT_EQ (processor.scopeMs[0].load(), 1234.0f);
+
+    editor = open();
+    ASSERT_NE (editor, nullptr);
+    type (*editor, "1.23s");
+    scopeWindow.close (*editor, Closing::returnKey);
+    EXPECT_FLOAT_EQ (processor.scopeMs[0].load(), 1230.0f);
 }
 
 TEST_F (DurationEditor, TheLengthSurvivesSavingAndRestoring)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace
 {
 using velmor::AboutPanel;
@@ -74,6 +76,15 @@ struct OpenPanel
     juce::Component editor;
     AboutPanel panel;
 };
+
+juce::ScrollBar& verticalScrollBarOf (juce::TextEditor& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+            return viewport->getVerticalScrollBar();
+
+    throw std::runtime_error ("the editor has no viewport");
+}
 
 int viewTop (juce::TextEditor& editor)
 {
@@ -307,21 +318,57 @@ TEST (AboutPanel, LicencesLinkOpensTheViewAndBackReturnsToThePanel)
 
 TEST (AboutPanel, ReopenedLicencesStartAtTheTopAndKeepTheirText)
 {
-    OpenPanel open (makeInfo());
-    auto& link = *open.panel.findChildWithID ("licensesLink");
-    auto& text = open.text();
+    // The caret follows only the keyboard; the wheel and the scroll bar move the view alone.
+    enum class Scrolling
+    {
+        caretToEnd,
+        wheelOnTheText,
+        scrollBar
+    };
 
-    clickCentre (link);
-    text.moveCaretToEnd();
-    ASSERT_GT (viewTop (text), 0); // scrolled down
-    text.setText ("kept", false);
+    for (const auto scrolling : { Scrolling::caretToEnd, Scrolling::wheelOnTheText, Scrolling::scrollBar })
+    {
+        SCOPED_TRACE ((int) scrolling);
+        OpenPanel open (makeInfo());
+        auto& link = *open.panel.findChildWithID ("licensesLink");
+        auto& text = open.text();
 
-    clickCentre (*open.view().findChildWithID ("licensesBack"));
-    clickCentre (link);
+        clickCentre (link);
 
-    EXPECT_EQ (text.getCaretPosition(), 0);
-    EXPECT_EQ (viewTop (text), 0);
-    EXPECT_EQ (text.getText(), "kept");
+        switch (scrolling)
+        {
+            case Scrolling::caretToEnd:
+                text.moveCaretToEnd();
+                break;
+            case Scrolling::wheelOnTheText:
+            {
+                juce::MouseWheelDetails wheelDown {};
+                wheelDown.deltaY = -1.0f;
+
+                for (int step = 0; step < 5; ++step)
+                    text.mouseWheelMove (velmor::test::mouseEvent (text, text.getLocalBounds().getCentre().toFloat()),
+                                         wheelDown);
+                break;
+            }
+            case Scrolling::scrollBar:
+                verticalScrollBarOf (text).setCurrentRangeStart (900.0, juce::sendNotificationSync);
+                break;
+        }
+
+        ASSERT_GT (viewTop (text), 0); // scrolled down
+
+        clickCentre (*open.view().findChildWithID ("licensesBack"));
+        clickCentre (link);
+
+        EXPECT_EQ (text.getCaretPosition(), 0);
+        EXPECT_EQ (viewTop (text), 0);
+
+        // The text reached the editor once; reopening does not set it again.
+        text.setText ("kept", false);
+        clickCentre (*open.view().findChildWithID ("licensesBack"));
+        clickCentre (link);
+        EXPECT_EQ (text.getText(), "kept");
+    }
 }
 
 TEST (AboutPanel, WithoutLicencesThereIsNoLinkAndNoView)

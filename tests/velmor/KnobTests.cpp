@@ -97,6 +97,30 @@ TEST_F (KnobFixture, UnlockingADisabledKnobLeavesItsTextBoxReadOnly)
     EXPECT_TRUE (textBox()->isEditable());
 }
 
+TEST_F (KnobFixture, ALockedKnobsValueTextHandsClicksToTheKnob)
+{
+    // What a click at the text's centre reaches, through the knob's own hit-testing.
+    const auto clickTargetOnText = [this]
+    {
+        auto* box = textBox();
+        return box == nullptr ? nullptr : knob.getComponentAt (box->getBounds().getCentre());
+    };
+
+    ASSERT_EQ (clickTargetOnText(), textBox()); // unlocked: the text takes its own clicks (editing)
+
+    knob.setLocked (true);
+    EXPECT_EQ (clickTargetOnText(), &knob);
+
+    // A new look and feel makes a new text box; it must pass clicks too.
+    LookAndFeel other;
+    parent.setLookAndFeel (&other);
+    EXPECT_EQ (clickTargetOnText(), &knob);
+    parent.setLookAndFeel (&lookAndFeel);
+
+    knob.setLocked (false);
+    EXPECT_EQ (clickTargetOnText(), textBox());
+}
+
 TEST_F (KnobFixture, RepeatedSetLockedChangesNothing)
 {
     knob.setLocked (true);
