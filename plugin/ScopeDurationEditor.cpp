@@ -1,6 +1,6 @@
 // The scope's window-length editor: a double-click on the label opens a small text field over it;
-// Return, a click elsewhere or focus loss applies the typed length, Escape cancels. A text left as
-// it was shown changes nothing.
+// Return, a click elsewhere or focus loss applies the typed length, Escape cancels. Return applies
+// what the field shows even when it was left as it was; leaving an untouched field changes nothing.
 #include "ScopeDurationText.h"
 #include "ScopeView.h"
 
@@ -93,7 +93,7 @@ void ScopeView::showDurationEditor()
 
     editor.onReturnKey = [this] { closeDurationEditor (true); };
     editor.onEscapeKey = [this] { closeDurationEditor (false); };
-    editor.onFocusLost = [this] { closeDurationEditor (true); };
+    editor.onFocusLost = [this] { closeDurationEditor (textChangedSinceOpening()); };
 
     addAndMakeVisible (editor);
 
@@ -110,9 +110,7 @@ void ScopeView::closeDurationEditor (bool commit)
     if (durationEditor == nullptr || ! durationEditor->isVisible())
         return;
 
-    // The shown text is rounded ("1.23 s" for 1234 ms): applying it unchanged would move a length
-    // the user never touched.
-    if (commit && durationEditor->getText() != durationShownAtOpening)
+    if (commit)
     {
         if (const auto typed = undulor::parseScopeDurationMs (durationEditor->getText()))
         {
@@ -132,6 +130,14 @@ void ScopeView::closeDurationEditor (bool commit)
         });
 
     repaint();
+}
+
+// The shown text is rounded ("1.23 s" for 1234 ms): leaving the field by focus loss or a click
+// elsewhere without typing must not move a length the user never touched. Return is a deliberate
+// confirmation of what the field shows and stores it.
+bool ScopeView::textChangedSinceOpening() const
+{
+    return durationEditor != nullptr && durationEditor->getText() != durationShownAtOpening;
 }
 
 // JUCE keeps the keyboard focus where it is when a component that does not take it is clicked (a
@@ -155,7 +161,7 @@ void ScopeView::watchClicksOutsideEditor (bool shouldWatch)
             auto* editor = durationEditor.get();
 
             if (editor != nullptr && e.eventComponent != editor && ! editor->isParentOf (e.eventComponent))
-                closeDurationEditor (true);
+                closeDurationEditor (textChangedSinceOpening());
         };
         outsideClickWatcher = std::move (watcher);
     }

@@ -66,6 +66,7 @@ private:
 
     void showDurationEditor();
     void closeDurationEditor (bool commit);
+    bool textChangedSinceOpening() const;
     void watchClicksOutsideEditor (bool shouldWatch);
 
     UndulorProcessor& processor;

@@ -268,15 +268,30 @@ struct ScopeInAWindow
     std::unique_ptr<OnScreen> onScreen;
 };
 
-TEST_F (DurationEditor, AnUnchangedTextLeavesTheStoredLengthExactlyAsItWas)
+TEST_F (DurationEditor, ReturnTheUnchangedTextStoresTheValueAsShown)
+{
+    const std::pair<float, float> cases[] = { { 2000.0f, 2000.0f }, { 1234.0f, 1230.0f }, { 249.6f, 250.0f } };
+
+    for (const auto& [length, stored] : cases)
+    {
+        setLength (undulor::volumeMode, length);
+        auto* editor = open();
+        ASSERT_NE (editor, nullptr);
+        press (*editor, juce::KeyPress::returnKey);
+        EXPECT_FLOAT_EQ (processor.scopeMs[0].load(), stored) << length;
+    }
+}
+
+TEST_F (DurationEditor, LeavingAnUnchangedTextLeavesTheStoredLengthExactlyAsItWas)
 {
     ScopeInAWindow scopeWindow (*view);
 
-    // Each length is shown rounded ("1.23 s", "250 ms"); none may become the shown value.
+    // Each length is shown rounded ("1.23 s", "250 ms"); leaving the field without typing must not
+    // turn it into the shown value.
     for (const float length : { 1234.0f, 249.6f, 2000.0f, 9999.0f })
     {
-        for (const auto closing : { Closing::returnKey, Closing::focusToAnotherComponent,
-                                    Closing::clickElsewhereInTheWindow, Closing::escapeKey })
+        for (const auto closing :
+             { Closing::focusToAnotherComponent, Closing::clickElsewhereInTheWindow, Closing::escapeKey })
         {
             SCOPED_TRACE ("length " + juce::String (length) + ", closing " + juce::String ((int) closing));
             setLength (undulor::volumeMode, length);
@@ -324,12 +339,13 @@ TEST_F (DurationEditor, ReturnFocusLossAndAClickElsewhereApplyEscapeCancels)
     dispatchPendingMessages();
     EXPECT_FLOAT_EQ (processor.scopeMs[0].load(), 4000.0f);
 
-    // A text typed again as it was shown is unchanged; another one applies, rounded as typed.
+    // A text typed again as it was shown is unchanged when the field is left; another one applies,
+    // rounded as typed.
     setLength (undulor::volumeMode, 1234.0f);
     editor = open();
     ASSERT_NE (editor, nullptr);
     type (*editor, "1.23 s");
-    scopeWindow.close (*editor, Closing::returnKey);
+    scopeWindow.close (*editor, Closing::clickElsewhereInTheWindow);
     EXPECT_EQ (processor.scopeMs[0].load(), 1234.0f);
 
     editor = open();
