@@ -7,6 +7,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache git
+    dpkg-dev # dpkg-shlibdeps: the Debian package's dependencies
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev zlib1g-dev
@@ -19,6 +20,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         clang libclang-rt-14-dev clang-format # the compiler-rt package holds the sanitizers and libFuzzer
+        lintian # checks the Debian package
     )
 fi
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package: undulor_<version>_amd64.deb in ./dist, from the Release build that
-# scripts/install.sh also uses (build-release), with every format that build makes and the factory
-# presets. Installs what it needs first. Safe to run again.
+# Builds the Debian package undulor_<version>_amd64.deb into ./dist, from the Release build that
+# scripts/install.sh uses too (build-release), with every format that build makes and the factory
+# presets. Installs the Debian packages it needs first. Safe to run again.
 #
-#   scripts/package.sh            then: sudo apt install ./dist/undulor_<version>_amd64.deb
+#   scripts/package.sh        then: sudo apt install ./dist/undulor_<version>_amd64.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -16,7 +16,7 @@ build="$root/build-release"
 echo "== Building the Release plug-in and the factory presets in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNDULOR_BUILD_TESTS=OFF \
     -DUNDULOR_BUILD_TOOLS=ON >/dev/null
-# Every format the configuration has (Undulor_All) and the presets.
+# Undulor_All: every plug-in format the configuration makes.
 cmake --build "$build" -j "$(nproc)" --target Undulor_All undulor_presets
 
 echo "== Packaging"

@@ -7,6 +7,7 @@
 #include "host/HostedPlugin.h"
 #include "host/Info.h"
 #include "host/ParameterSettings.h"
+#include "host/PresetCommand.h"
 #include "host/Render.h"
 
 #include <juce_events/juce_events.h>
@@ -28,6 +29,9 @@ constexpr const char* usage = R"(undulor-host: runs the Undulor VST3 bundle the 
   undulor-host snapshot --output FILE.png [--scale S] [--mode MODE] [--seconds S]
   undulor-host state save FILE [--plugin BUNDLE] [--state FILE] [SETTING...]
   undulor-host state load FILE [--plugin BUNDLE]
+  undulor-host presets [--presets FOLDER]
+  undulor-host presets show NAME|FILE [--plugin BUNDLE]
+  undulor-host presets save FILE.vstpreset [--plugin BUNDLE] [--preset NAME|FILE] [SETTING...]
 
 A SETTING is parameter=value, the parameter by ID or name and the value as the plug-in shows it:
   target=Pitch  pitchDepth=80  volumeDivision=1/16  output=-3  "Pan Rate=0.25 Hz"
@@ -45,6 +49,9 @@ render options:
   --block-size N         samples per processing call (default 512)
   --bits N               16, 24 or 32 (floating point) (default 24)
   --state FILE           load a saved state before the settings
+  --preset NAME|FILE     load a .vstpreset (by name from the preset folders, or a path) before
+                         the settings
+  --presets FOLDER       look for presets in FOLDER first
   --compensate-latency   drop the reported latency so that the output lines up with the input
   --quiet                print nothing but errors
 )";
@@ -119,14 +126,20 @@ RenderProgress progressPrinter (bool quiet)
     };
 }
 
-juce::String describeSettings (const juce::StringArray& applied, const juce::File& state)
+juce::String describeSettings (const juce::StringArray& applied, const juce::File& state, const juce::File& preset)
 {
     const auto settings = applied.joinIntoString (", ");
+    juce::StringArray loaded;
 
-    if (state == juce::File())
+    if (state != juce::File())
+        loaded.add ("the state in " + state.getFileName());
+    if (preset != juce::File())
+        loaded.add ("the preset " + preset.getFileNameWithoutExtension().quoted());
+
+    if (loaded.isEmpty())
         return settings.isEmpty() ? juce::String ("defaults") : settings;
 
-    return "the state in " + state.getFileName() + (settings.isEmpty() ? juce::String() : ", then " + settings);
+    return loaded.joinIntoString (", then ") + (settings.isEmpty() ? juce::String() : ", then " + settings);
 }
 
 int runRender (Arguments& args)
@@ -150,6 +163,7 @@ int runRender (Arguments& args)
     options.compensateLatency = args.takeFlag ("--compensate-latency");
     const auto state = args.take ("--state");
     options.state = state.has_value() ? fileArgument (*state) : juce::File();
+    options.preset = takePreset (args);
     const bool quiet = args.takeFlag ("--quiet");
     const auto bundle = takeBundle (args);
     options.settings = args.takePositional();
@@ -165,7 +179,7 @@ int runRender (Arguments& args)
                   << plugin.description.manufacturerName << " (" << plugin.bundle.getFullPathName() << ")\n"
                   << "  input      " << report.inputDescription << ", " << (report.numChannels == 1 ? "mono" : "stereo")
                   << ", " << report.sampleRate << " Hz\n"
-                  << "  settings   " << describeSettings (report.appliedSettings, options.state) << "\n"
+                  << "  settings   " << describeSettings (report.appliedSettings, options.state, options.preset) << "\n"
                   << "  transport  " << transport.bpm << " BPM, "
                   << (transport.playing ? "playing from beat " : "stopped at beat ") << transport.startBeat << "\n"
                   << "  latency    " << report.latencySamples << " samples ("
@@ -281,6 +295,8 @@ int run (int argc, char** argv)
         return runDemo (args);
     if (command == "state")
         return runState (args);
+    if (command == "presets")
+        return runPresets (args);
 
     throw UsageError ("unknown command '" + command + "' (undulor-host help lists them)");
 }

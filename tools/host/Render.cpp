@@ -3,6 +3,7 @@
 #include "host/AudioFiles.h"
 #include "host/CommandLine.h"
 #include "host/ParameterSettings.h"
+#include "host/Presets.h"
 
 namespace undulor::host
 {
@@ -90,6 +91,9 @@ RenderReport render (HostedPlugin& plugin, const RenderOptions& options, const R
 
     if (options.state != juce::File())
         loadState (instance, options.state);
+
+    if (options.preset != juce::File())
+        loadPreset (instance, options.preset);
 
     for (const auto& setting : options.settings)
     {

@@ -20,6 +20,7 @@ struct RenderOptions
     bool compensateLatency = false; // drop the reported latency so that output lines up with input
     juce::StringArray settings;     // "key=value" texts, applied in order
     juce::File state;               // a saved state to load before the settings; none: defaults
+    juce::File preset;              // a .vstpreset to load after the state, before the settings
 };
 
 struct RenderReport

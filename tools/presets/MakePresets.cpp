@@ -1,0 +1,140 @@
+// undulor-make-presets: turns the factory presets' text into VST3 preset files at build time.
+//
+//   undulor-make-presets FACTORY.txt FOLDER
+//
+// Each preset's settings are applied to a fresh processor, in-process, through the parameters' own
+// text parsing; a value the plug-in would show differently from the text stops the build. The
+// processor's saved state, with JUCE's VST3 wrapper's private trailer as the wrapper's getState
+// writes it, becomes the preset's component state; files that did not change are left alone, and
+// preset files in FOLDER that the text no longer names are removed.
+
+#include "host/CommandLine.h"
+#include "host/ParameterSettings.h"
+#include "host/VstPresetFile.h"
+#include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+
+namespace
+{
+using namespace undulor;
+using host::ToolError;
+
+// The processor's state without the instance's accent hue, so that a preset recolours no instance:
+// restoring a state that lacks the hue keeps the one the instance has.
+juce::MemoryBlock stateWithoutAccentHue (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (xml == nullptr)
+        throw ToolError ("the processor saved a state that it cannot read back");
+
+    xml->removeAttribute ("accentHue");
+    juce::MemoryBlock stripped;
+    juce::AudioProcessor::copyXmlToBinary (*xml, stripped);
+    return stripped;
+}
+
+// What JUCE's VST3 wrapper appends to the plug-in's state in getState: a zero, its private data
+// (the state of the bypass switch it adds when the plug-in has none), the private data's size and
+// the marker that lets it find the data again.
+void appendWrapperTrailer (juce::MemoryBlock& state, const juce::AudioProcessor& processor)
+{
+    juce::MemoryOutputStream extra;
+    extra.writeInt64 (0);
+
+    if (processor.getBypassParameter() == nullptr)
+    {
+        juce::ValueTree privateData ("JUCEPrivateData");
+        privateData.setProperty ("Bypass", juce::var (false), nullptr);
+        privateData.writeToStream (extra);
+    }
+
+    const auto privateDataSize = (juce::int64) (extra.getDataSize() - sizeof (juce::int64));
+    extra.writeInt64 (privateDataSize);
+    extra << "JUCEPrivateData";
+    state.append (extra.getData(), extra.getDataSize());
+}
+
+juce::MemoryBlock makePreset (const presets::FactoryPreset& preset)
+{
+    UndulorProcessor processor;
+
+    for (const auto& setting : preset.settings)
+    {
+        const auto applied = host::applySetting (processor, setting);
+        const auto written = setting.fromFirstOccurrenceOf ("=", false, false);
+
+        if (applied.limited || applied.shownText != written)
+            throw ToolError ("the preset '" + preset.name + "': the plug-in shows '" + setting + "' as '" +
+                             applied.shownText + "'; write the value as it is shown");
+    }
+
+    host::VstPreset file;
+    file.classId =
+        host::vst3ComponentClassId ((juce::uint32) JucePlugin_ManufacturerCode, (juce::uint32) JucePlugin_PluginCode);
+    file.componentState = stateWithoutAccentHue (processor);
+    appendWrapperTrailer (file.componentState, processor);
+    file.hasControllerState = true; // JUCE's controller keeps no state: the SDK writes its chunk empty
+    file.metaInfo = host::presetMetaInfo (preset.name, preset.category, JucePlugin_Name, JucePlugin_Vst3Category);
+    return host::writeVstPreset (file);
+}
+
+int run (int argc, char** argv)
+{
+    if (argc != 3)
+        throw ToolError ("usage: undulor-make-presets FACTORY.txt FOLDER");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto source = cwd.getChildFile (argv[1]);
+    const auto folder = cwd.getChildFile (argv[2]);
+
+    const auto presets = presets::readFactoryPresets (source);
+    if (! folder.createDirectory())
+        throw ToolError ("cannot create " + folder.getFullPathName());
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray written;
+
+    for (const auto& preset : presets)
+    {
+        const auto data = makePreset (preset);
+        const auto file = folder.getChildFile (preset.name + ".vstpreset");
+        written.add (file.getFileName());
+
+        juce::MemoryBlock existing;
+        if (file.existsAsFile() && file.loadFileAsData (existing) && existing == data)
+            continue;
+
+        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+        if (! temporary.getFile().replaceWithData (data.getData(), data.getSize()) ||
+            ! temporary.overwriteTargetFileWithTemporary())
+            throw ToolError ("cannot write " + file.getFullPathName());
+    }
+
+    for (const auto& stale : folder.findChildFiles (juce::File::findFiles, false, "*.vstpreset"))
+        if (! written.contains (stale.getFileName()))
+            stale.deleteFile();
+
+    std::cout << presets.size() << " factory presets in " << folder.getFullPathName() << "\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    try
+    {
+        return run (argc, argv);
+    }
+    catch (const ToolError& error)
+    {
+        std::cerr << "undulor-make-presets: " << error.what() << "\n";
+        return 1;
+    }
+}
