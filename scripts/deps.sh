@@ -19,6 +19,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         clang libclang-rt-14-dev clang-format # the compiler-rt package holds the sanitizers and libFuzzer
+        xvfb xauth # a display for the editor benchmark's real window
     )
 fi
 
