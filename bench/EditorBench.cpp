@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+bool createWindowManagerAtoms(); // X11Atoms.cpp
+
 namespace juce
 {
 // JUCE's Linux message dispatcher (a modal dispatch loop is compiled out of this build).
@@ -289,6 +291,12 @@ int run (int argc, char** argv)
 
 int main (int argc, char** argv)
 {
+    if (! createWindowManagerAtoms())
+    {
+        std::fprintf (stderr, "no display: run under xvfb-run -a (scripts/bench.sh editor does)\n");
+        return 1;
+    }
+
     juce::ScopedJuceInitialiser_GUI gui;
     return run (argc, argv);
 }

@@ -30,6 +30,23 @@ struct ScopeViewInspector
         return view.editedMode;
     }
 
+    /** One tick of the view's 60 Hz timer. */
+    void tick()
+    {
+        view.timerCallback();
+    }
+    /** Repaints the timer has asked for so far. */
+    long long framesAsked() const
+    {
+        return view.framesAsked;
+    }
+    /** Paints with JUCE's vector drawing only, the way taken where the view's pixels do not match
+        device pixels one to one. */
+    void paintDirect (juce::Graphics& g)
+    {
+        view.paintDirect (g, view.makeFrame());
+    }
+
     ScopeView& view;
 };
 
