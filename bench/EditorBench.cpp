@@ -6,7 +6,9 @@
 // polylines at that scale, 2 s and (Volume and Pan) 10 s; then the idle case, the editor open and
 // nothing processed at all.
 //
-//   undulor_editor_bench [--seconds S] [--warmup S] [--mode NAME] [--scale S]
+//   undulor_editor_bench [--seconds S] [--warmup S] [--mode NAME] [--scale S] [--idle]
+//
+// --idle measures only the idle case (after one window played), e.g. for a profile of it.
 #include "common/DemoSignal.h"
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -149,6 +151,7 @@ struct Options
     double warmup = 0.6;
     int onlyMode = -1;
     float onlyScale = 0.0f;
+    bool idleOnly = false;
 };
 
 std::string windowName (float ms)
@@ -179,10 +182,20 @@ std::vector<float> windowsFor (int mode, float scale)
 Options parse (int argc, char** argv)
 {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; ++i)
     {
         const std::string name = argv[i];
-        const juce::String value (argv[i + 1]);
+
+        if (name == "--idle")
+        {
+            options.idleOnly = true;
+            continue;
+        }
+
+        if (i + 1 >= argc)
+            break;
+
+        const juce::String value (argv[++i]);
 
         if (name == "--seconds")
             options.seconds = std::max (0.2, value.getDoubleValue());
@@ -253,7 +266,7 @@ int run (int argc, char** argv)
             dispatchPending();
 
             const auto windows = windowsFor (mode, scale);
-            for (size_t w = 0; w < windows.size(); ++w)
+            for (size_t w = options.idleOnly ? windows.size() - 1 : 0; w < windows.size(); ++w)
             {
                 processor.setScopeWindow (mode, windows[w]);
                 feeder.playing.store (true);

@@ -239,7 +239,7 @@ ScopeView::ScopeView (UndulorProcessor& p) : processor (p)
     // It paints every one of its pixels: nothing behind it is drawn when only it changes.
     setOpaque (true);
     processor.startScopeCapture();
-    startTimerHz (60);
+    startTimerHz (frameHz);
 }
 
 ScopeView::~ScopeView()
@@ -386,11 +386,22 @@ ScopeView::Frame ScopeView::makeFrame() const
 void ScopeView::timerCallback()
 {
     // Nothing arrived and nothing moved since the last picture: the same picture again is wasted.
+    // After half a second of nothing new it only looks a few times a second, and goes back to 60 Hz
+    // as soon as something arrives.
     const auto now = readShown();
 
     if (now == shown)
-        return;
+    {
+        if (++unchangedTicks == idleAfterTicks)
+            startTimerHz (idlePollHz);
 
+        return;
+    }
+
+    if (unchangedTicks >= idleAfterTicks)
+        startTimerHz (frameHz);
+
+    unchangedTicks = 0;
     shown = now;
     ++framesAsked;
     repaint();

@@ -158,7 +158,12 @@ private:
     UndulorProcessor& processor;
     juce::Rectangle<float> durationBounds;
 
-    Shown shown;               // what the last picture showed, or the last requested one will
+    static constexpr int frameHz = 60;        // while something new arrives
+    static constexpr int idlePollHz = 10;     // while nothing does
+    static constexpr int idleAfterTicks = 30; // unchanged ticks before the slower polling
+
+    Shown shown; // what the last picture showed, or the last requested one will
+    int unchangedTicks = 0;
     long long framesAsked = 0; // repaints the timer asked for (tests read it)
     LayerKey layerKey;
     juce::Image fixedLayer;                       // the fixed parts at the pixel size of the last paint

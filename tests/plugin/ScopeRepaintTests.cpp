@@ -238,6 +238,31 @@ TEST_F (ScopeFixture, EveryShownValueAsksForOneRepaintWhenItChanges)
     EXPECT_EQ (inspector.framesAsked(), afterPaint);
 }
 
+// Half a second without anything new and the timer only looks ten times a second; the first new
+// block brings back 60 frames a second at once.
+TEST_F (ScopeFixture, PollsSlowlyWhileNothingArrivesAndAtSixtyHertzAgainWhenItDoes)
+{
+    ScopeViewInspector inspector (*view);
+    inspector.tick();
+    EXPECT_GE (inspector.timerHz(), 60);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int tick = 0; tick < 29; ++tick)
+            inspector.tick();
+        EXPECT_GE (inspector.timerHz(), 60) << "before half a second";
+
+        inspector.tick();
+        EXPECT_EQ (inspector.timerHz(), 10);
+
+        const auto asked = inspector.framesAsked();
+        processor.scopeFullWritePos.fetch_add (512);
+        inspector.tick();
+        EXPECT_EQ (inspector.framesAsked(), asked + 1);
+        EXPECT_GE (inspector.timerHz(), 60);
+    }
+}
+
 // The view covers every pixel of its area itself (it is opaque: the panel behind it is not
 // painted again when it repaints), at the editor's scales and at one between them.
 TEST_F (ScopeFixture, PaintsEveryPixelOfItsArea)

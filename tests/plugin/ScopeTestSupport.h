@@ -35,6 +35,11 @@ struct ScopeViewInspector
     {
         view.timerCallback();
     }
+    /** The timer's rate now. */
+    int timerHz() const
+    {
+        return 1000 / std::max (view.getTimerInterval(), 1);
+    }
     /** Repaints the timer has asked for so far. */
     long long framesAsked() const
     {
