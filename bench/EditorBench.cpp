@@ -15,6 +15,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -121,6 +122,24 @@ private:
     std::thread thread;
 };
 
+/** Lies over the scope, draws nothing and counts how often it is asked to: every repaint of the
+    scope's area paints it too, so it counts the frames. */
+class FrameCounter : public juce::Component
+{
+public:
+    FrameCounter()
+    {
+        setInterceptsMouseClicks (false, false);
+    }
+
+    void paint (juce::Graphics&) override
+    {
+        ++frames;
+    }
+
+    long long frames = 0;
+};
+
 /** Turns the message loop for a while, as a host's message thread does; returns the thread's CPU
     time over the wall time, in percent of a core. */
 double runMessageLoop (double seconds)
@@ -136,6 +155,18 @@ double runMessageLoop (double seconds)
 
     const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
     return 100.0 * (threadCpuSeconds() - cpuStart) / wall;
+}
+
+struct Reading
+{
+    double cpuPercent = 0.0, framesPerSecond = 0.0;
+};
+
+Reading measure (double seconds, const FrameCounter& counter)
+{
+    const auto framesBefore = counter.frames;
+    const double cpu = runMessageLoop (seconds);
+    return { cpu, (double) (counter.frames - framesBefore) / seconds };
 }
 
 void dispatchPending()
@@ -237,12 +268,23 @@ int run (int argc, char** argv)
         return 1;
     }
 
+    // Over the scope, outside the panel's transform: in window pixels.
+    FrameCounter counter;
+    editor->addAndMakeVisible (counter);
+    const auto placeCounter = [&]
+    {
+        auto* scope = editor->getPanel().findChildWithID ("scopeView");
+        if (scope != nullptr)
+            counter.setBounds (editor->getLocalArea (scope, scope->getLocalBounds()).reduced (8));
+    };
+
     Feeder feeder (processor);
     auto* target = processor.apvts.getParameter ("target");
 
     std::printf ("Message thread CPU, percent of one core (%.1f s per case after %.1f s; blocks of %d at %g kHz)\n\n",
                  options.seconds, options.warmup, blockSize, sampleRate / 1000.0);
-    std::printf ("| mode | scale | window | audio playing | no audio |\n|---|---|---|---|---|\n");
+    std::printf ("| mode | scale | window | audio playing | frames/s | ms per frame | no audio | frames/s |\n"
+                 "|---|---|---|---|---|---|---|---|\n");
     std::fflush (stdout);
 
     for (const float scale : { 0.75f, 1.0f, 2.0f })
@@ -255,6 +297,7 @@ int run (int argc, char** argv)
         // The size badge is what a user sees while resizing, not while listening.
         editor->getBadge().stopTimer();
         editor->getBadge().setVisible (false);
+        placeCounter();
         dispatchPending();
 
         for (int mode = 0; mode < undulor::numModes; ++mode)
@@ -273,7 +316,7 @@ int run (int argc, char** argv)
                 // Long enough for the window to fill before the measurement (10 s windows fill from
                 // the right and are measured while they do).
                 runMessageLoop (options.warmup);
-                const double playing = runMessageLoop (options.seconds);
+                const auto playing = measure (options.seconds, counter);
 
                 std::string idle = "";
                 // Idle once per mode and scale, at the mode's default window.
@@ -282,19 +325,24 @@ int run (int argc, char** argv)
                     feeder.playing.store (false);
                     processor.setScopeWindow (mode, UndulorProcessor::defaultScopeMs[(size_t) mode]);
                     runMessageLoop (options.warmup);
-                    char text[32];
-                    std::snprintf (text, sizeof (text), "%.2f %%", runMessageLoop (options.seconds));
+                    char text[48];
+                    const auto still = measure (options.seconds, counter);
+                    std::snprintf (text, sizeof (text), "%.2f %% | %.0f", still.cpuPercent, still.framesPerSecond);
                     idle = text;
                 }
 
-                std::printf ("| %s | %g | %s | %.2f %% | %s |\n", undulor::modeNames[(size_t) mode], (double) scale,
-                             windowName (windows[w]).c_str(), playing, idle.c_str());
+                std::printf ("| %s | %g | %s | %.2f %% | %.0f | %.3f | %s |\n", undulor::modeNames[(size_t) mode],
+                             (double) scale, windowName (windows[w]).c_str(), playing.cpuPercent,
+                             playing.framesPerSecond,
+                             playing.cpuPercent * 10.0 / std::max (playing.framesPerSecond, 1.0),
+                             idle.empty() ? " | " : idle.c_str());
                 std::fflush (stdout);
             }
         }
     }
 
     feeder.playing.store (false);
+    editor->removeChildComponent (&counter);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
     processor.releaseResources();
