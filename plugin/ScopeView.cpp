@@ -607,8 +607,9 @@ bool ScopeView::paintIntoImage (juce::Graphics& g, const Frame& f)
 
     if (! fixedLayer.isValid() || ! (key == layerKey))
     {
-        fixedLayer = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
-        frameImage = juce::Image (juce::Image::ARGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        // Opaque pixels: JUCE copies them onto the window without blending.
+        fixedLayer = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        frameImage = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
         juce::Graphics layer (fixedLayer);
         layer.addTransform (juce::AffineTransform::scale (scale));
         drawFixedParts (layer, f);
@@ -621,7 +622,7 @@ bool ScopeView::paintIntoImage (juce::Graphics& g, const Frame& f)
 
         for (int y = 0; y < pixelHeight; ++y)
             std::memcpy (to.getLinePointer (y), from.getLinePointer (y),
-                         (size_t) pixelWidth * sizeof (juce::PixelARGB));
+                         (size_t) pixelWidth * (size_t) from.pixelStride);
 
         if (f.rings != nullptr)
             rasteriseTraces (to, f, scale);
@@ -812,14 +813,15 @@ void ScopeView::paintZoomColumns (juce::Graphics& g, juce::Rectangle<float> area
 
 namespace
 {
-juce::PixelARGB* linePixels (juce::Image::BitmapData& pixels, int y)
+juce::PixelRGB* linePixels (juce::Image::BitmapData& pixels, int y)
 {
-    return static_cast<juce::PixelARGB*> (static_cast<void*> (pixels.getLinePointer (y)));
+    jassert (pixels.pixelFormat == juce::Image::RGB && pixels.pixelStride == (int) sizeof (juce::PixelRGB));
+    return static_cast<juce::PixelRGB*> (static_cast<void*> (pixels.getLinePointer (y)));
 }
 
 // A pixel of `colour` at coverage `level` (0 to 256) over what is there, as JUCE's renderer blends
 // the edge pixels of a shape.
-inline void blendPixel (juce::PixelARGB& pixel, juce::PixelARGB colour, int level)
+inline void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, int level)
 {
     if (level >= 255 && colour.getAlpha() == 255)
         pixel.set (colour);
