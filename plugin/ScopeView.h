@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -57,8 +59,93 @@ public:
 private:
     friend struct ScopeViewInspector; // test access to the label, the editor and the drawing choice
 
-    void timerCallback() override;
+    /** Everything a picture depends on besides the size: a tick with the same values as the last
+        picture has nothing new to show. Floats are kept as their bits, so that NaN equals NaN. */
+    struct Shown
+    {
+        int mode = 0;
+        std::uint32_t windowMs = 0, hue = 0, gain = 0, semitones = 0, pan = 0, phase = 0;
+        const void* rings = nullptr;
+        std::uint64_t fullWrite = 0, fullRestart = 0, decimatedWrite = 0, decimatedRestart = 0;
+        double rate = 0.0, decimatedRate = 0.0;
+        int latency = 0;
+        bool editing = false;
 
+        bool operator== (const Shown&) const;
+        bool operator!= (const Shown& other) const
+        {
+            return ! operator== (other);
+        }
+    };
+
+    /** What the fixed parts of the picture (background, grid, tracks, legend, window length) were
+        drawn for: redrawn into their image only when one of these changes. */
+    struct LayerKey
+    {
+        int width = 0, height = 0, mode = 0;
+        float scale = 0.0f;
+        std::uint32_t windowMs = 0, hue = 0;
+        bool editing = false;
+
+        bool operator== (const LayerKey&) const;
+    };
+
+    /** One frame's geometry and colours, in the view's units. */
+    struct Frame
+    {
+        int mode = 0;
+        float ms = 0.0f;
+        float width = 0.0f, height = 0.0f, legendH = 0.0f;
+        juce::Rectangle<float> legend;
+        juce::Colour accent, colour0, colour60;
+        const UndulorProcessor::ScopeBuffers* rings = nullptr;
+
+        // Volume and Pitch: the plot and the level track on its right; Phase: the plot; Pan: two lanes.
+        juce::Rectangle<float> plot, upper, lower;
+        float trackX = 0.0f;
+
+        /** Over 2 s: min/max columns from the decimated rings. */
+        bool decimated() const noexcept
+        {
+            return ms > 2000.0f;
+        }
+    };
+
+    void timerCallback() override;
+    Shown readShown() const;
+    Frame makeFrame() const;
+
+    void paintDirect (juce::Graphics&, const Frame&);
+    bool paintIntoImage (juce::Graphics&, const Frame&);
+    void drawFixedParts (juce::Graphics&, const Frame&);
+    void drawDots (juce::Graphics&, const Frame&);
+    void rasteriseTraces (juce::Image::BitmapData&, const Frame&, float scale);
+    void rasterisePolyline (juce::Image::BitmapData&, juce::Rectangle<float> area, const Trace&, long long start,
+                            long long samples, float scale);
+    void rasteriseColumns (juce::Image::BitmapData&, juce::Rectangle<float> area, const std::vector<RangeTrace>&,
+                           long long samples, int columns, long long writeCount, long long oldestCount,
+                           long long restart, float scale);
+
+    /** The minimum and maximum of one column source's columns, kept from frame to frame: a column
+        covers a fixed range of counts, and the samples below the write count do not change, so
+        each frame reads only the columns that are new. */
+    struct ColumnCache
+    {
+        const float* low = nullptr;
+        const float* high = nullptr;
+        const float* paired = nullptr;
+        int delay = 0;
+        bool fromRawSamples = false;
+        long long samples = 0, restart = -1, lastWriteCount = 0, lastUsed = 0;
+        int columns = 0;
+        std::vector<long long> tags; // the column each slot holds, or -1
+        std::vector<float> lows, highs;
+    };
+
+    ColumnCache& columnCacheFor (const RangeTrace&, long long samples, int columns, long long restart,
+                                 long long writeCount);
+
+    juce::Rectangle<float> durationArea (juce::Rectangle<float> legend) const;
     void drawDuration (juce::Graphics&, juce::Rectangle<float> area);
     void paintZoom (juce::Graphics&, juce::Rectangle<float> area, const std::vector<Trace>&, float ms);
     void paintZoomColumns (juce::Graphics&, juce::Rectangle<float> area, const std::vector<RangeTrace>&,
@@ -71,6 +158,21 @@ private:
 
     UndulorProcessor& processor;
     juce::Rectangle<float> durationBounds;
+
+    static constexpr int frameHz = 60;        // while something new arrives
+    static constexpr int idlePollHz = 10;     // while nothing does
+    static constexpr int idleAfterTicks = 30; // unchanged ticks before the slower polling
+
+    Shown shown; // what the last picture showed, or the last requested one will
+    int unchangedTicks = 0;
+    long long framesAsked = 0; // repaints the timer asked for (tests read it)
+    LayerKey layerKey;
+    juce::Image fixedLayer;                       // the fixed parts at the pixel size of the last paint
+    juce::Image frameImage;                       // the fixed parts with the traces on top
+    std::vector<float> coverage;                  // one trace's anti-aliased coverage, pixel by pixel
+    std::vector<int> coverageTop, coverageBottom; // the rows each pixel column of `coverage` touches
+    std::array<ColumnCache, 4> columnCaches;
+    long long paints = 0;
     std::unique_ptr<juce::TextEditor> durationEditor;
     int editedMode = 0;
     juce::String durationShownAtOpening; // the length as the field showed it when it opened

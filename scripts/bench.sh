@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds an optimised configuration with the benchmarks (its own build directory) and runs them.
 #
-#   scripts/bench.sh [engine|scope] [ARGS...]
+#   scripts/bench.sh [engine|scope|editor] [ARGS...]
 #
 # engine: the engine's cost per frame; scope: the scope view's paint; neither: both. Extra
 # arguments go to the benchmark programs, e.g. --benchmark_filter=Pitch.
+# editor: the whole editor in a window under Xvfb with audio playing in real time, the message
+# thread's CPU time per mode, scale and window, and idle (about three minutes; ARGS such as
+# --mode Phase --scale 2 --seconds 3 narrow or lengthen it). Not part of the default run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 
 which="both"
-if [[ "${1:-}" == "engine" || "${1:-}" == "scope" ]]; then
+if [[ "${1:-}" == "engine" || "${1:-}" == "scope" || "${1:-}" == "editor" ]]; then
     which="$1"
     shift
 fi
@@ -20,6 +23,12 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 cmake -S "$root" -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNDULOR_BUILD_BENCH=ON \
     -DUNDULOR_BUILD_TESTS=OFF -DUNDULOR_BUILD_TOOLS=OFF >/dev/null
+
+if [[ "$which" == "editor" ]]; then
+    cmake --build build-release -j "$(nproc)" --target undulor_editor_bench
+    # A display of its own, whether or not one is open: the figures must not depend on a desktop.
+    exec xvfb-run -a -s "-screen 0 1600x1200x24" build-release/bench/undulor_editor_bench "$@"
+fi
 
 if [[ "$which" != "scope" ]]; then
     cmake --build build-release -j "$(nproc)" --target undulor_engine_bench

@@ -21,6 +21,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         clang libclang-rt-14-dev clang-format # the compiler-rt package holds the sanitizers and libFuzzer
         lintian # checks the Debian package
+        xvfb xauth # a display for the editor benchmark's real window
     )
 fi
 

@@ -190,13 +190,19 @@ public:
         return true;
     }
     void grabFocus() override {}
-    void repaint (const juce::Rectangle<int>&) override {}
+    void repaint (const juce::Rectangle<int>& area) override
+    {
+        repainted.push_back (area);
+    }
     void performAnyPendingRepaintsNow() override {}
     void setAlpha (float) override {}
     juce::StringArray getAvailableRenderingEngines() override
     {
         return { "Software" };
     }
+
+    /** Every area JUCE asked this window to repaint, in window pixels. */
+    std::vector<juce::Rectangle<int>> repainted;
 
 private:
     void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}

@@ -30,6 +30,28 @@ struct ScopeViewInspector
         return view.editedMode;
     }
 
+    /** One tick of the view's 60 Hz timer. */
+    void tick()
+    {
+        view.timerCallback();
+    }
+    /** The timer's rate now. */
+    int timerHz() const
+    {
+        return 1000 / std::max (view.getTimerInterval(), 1);
+    }
+    /** Repaints the timer has asked for so far. */
+    long long framesAsked() const
+    {
+        return view.framesAsked;
+    }
+    /** Paints with JUCE's vector drawing only, the way taken where the view's pixels do not match
+        device pixels one to one. */
+    void paintDirect (juce::Graphics& g)
+    {
+        view.paintDirect (g, view.makeFrame());
+    }
+
     ScopeView& view;
 };
 

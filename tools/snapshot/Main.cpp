@@ -32,6 +32,8 @@ constexpr const char* usage = R"(undulor-snapshot: paints the Undulor editor int
                 the mode allows), one instance per mode, at scale 2 unless --scale says
                 otherwise, after 11 s of music unless --seconds says otherwise:
                 FOLDER/scope-volume-20ms@2x.png ... scope-pan-10s@2x.png
+  --hue H       the accent hue of a set (--all, --scopes), 0 to 1 (default: the first instance's
+                random hue), so that two runs can be compared picture by picture
   SETTING       parameter=value, as for undulor-host render
 )";
 
@@ -55,6 +57,14 @@ juce::File createFolder (const juce::String& folderName)
     if (! folder.createDirectory())
         throw ToolError ("cannot create " + folder.getFullPathName());
     return folder;
+}
+
+// The accent hue asked for with --hue (0 to 1), so that two runs paint the same colours.
+std::optional<float> takeHue (Arguments& args)
+{
+    if (const auto hue = args.takeNumber ("--hue", 0.0, 1.0))
+        return (float) *hue;
+    return std::nullopt;
 }
 
 // One instance of a set of pictures: the mode and the settings applied, and the set's one accent hue
@@ -81,12 +91,12 @@ int renderAll (const juce::String& folderName, Arguments& args)
 
     undulor::snapshot::Options options;
     options.seconds = args.takeNumber ("--seconds", 0.0, 60.0).value_or (options.seconds);
+    std::optional<float> sharedHue = takeHue (args);
     const auto settings = args.takePositional();
 
     const auto folder = createFolder (folderName);
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    std::optional<float> sharedHue;
 
     for (int mode = 0; mode < undulor::numModes; ++mode)
     {
@@ -137,13 +147,13 @@ int renderScopes (const juce::String& folderName, Arguments& args)
     undulor::snapshot::Options options;
     options.scale = juce::jlimit (minScale, maxScale, (float) args.takeNumber ("--scale", 0.0, 100.0).value_or (2.0));
     options.seconds = args.takeNumber ("--seconds", 0.0, 60.0).value_or (11.0);
+    std::optional<float> sharedHue = takeHue (args);
     const auto settings = args.takePositional();
     const auto scaleName = juce::String (options.scale, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + "x";
 
     const auto folder = createFolder (folderName);
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    std::optional<float> sharedHue;
 
     for (int mode = 0; mode < undulor::numModes; ++mode)
     {

@@ -1,0 +1,363 @@
+// What the open editor costs the host: the processor with its real editor in a real window (an X11
+// desktop window; run it under Xvfb where there is no display), the demo piece fed to it in blocks
+// of 512 at 48 kHz from a second thread at the pace of real time with a playing transport, and the
+// message thread's CPU time (JUCE paints in software on that thread) as percent of one core. Each
+// mode at the scales 0.75, 1 and 2, at the windows 20 ms, the longest window still drawn as
+// polylines at that scale, 2 s and (Volume and Pan) 10 s; then the idle case, the editor open and
+// nothing processed at all.
+//
+//   undulor_editor_bench [--seconds S] [--warmup S] [--mode NAME] [--scale S] [--idle]
+//
+// --idle measures only the idle case (after one window played), e.g. for a profile of it.
+#include "common/DemoSignal.h"
+#include "plugin/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+bool createWindowManagerAtoms(); // X11Atoms.cpp
+
+namespace juce
+{
+// JUCE's Linux message dispatcher (a modal dispatch loop is compiled out of this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int designWidth = 680;
+constexpr int designHeight = 460;
+constexpr float plotWidthVolumePitch = 602.0f; // the scope's plot width in units, with the side track
+constexpr float plotWidthPhasePan = 640.0f;
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** A host transport that plays at 120 BPM while the feeder plays. */
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const auto played = samples.load (std::memory_order_relaxed);
+        info.setBpm (undulor::demo::tempoBpm);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (played);
+        info.setPpqPosition ((double) played / sampleRate * undulor::demo::tempoBpm / 60.0);
+        return info;
+    }
+
+    std::atomic<juce::int64> samples { 0 };
+};
+
+/** The host's audio thread: a block of the looped demo every 512 / 48000 s while `playing`. */
+class Feeder
+{
+public:
+    explicit Feeder (UndulorProcessor& p) : processor (p), demo (undulor::demo::makeSignal (sampleRate, 2))
+    {
+        processor.setPlayHead (&transport);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~Feeder()
+    {
+        running.store (false);
+        thread.join();
+        processor.setPlayHead (nullptr);
+    }
+
+    std::atomic<bool> playing { false };
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        int position = 0;
+        const auto period = std::chrono::duration<double> ((double) blockSize / sampleRate);
+        auto next = std::chrono::steady_clock::now();
+
+        while (running.load())
+        {
+            if (playing.load())
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    block.setSample (0, i, demo.getSample (0, position));
+                    block.setSample (1, i, demo.getSample (1, position));
+                    position = (position + 1) % demo.getNumSamples();
+                }
+
+                processor.processBlock (block, midi);
+                transport.samples.fetch_add (blockSize);
+            }
+
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    UndulorProcessor& processor;
+    juce::AudioBuffer<float> demo;
+    PlayingTransport transport;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
+/** Lies over the scope, draws nothing and counts how often it is asked to: every repaint of the
+    scope's area paints it too, so it counts the frames. */
+class FrameCounter : public juce::Component
+{
+public:
+    FrameCounter()
+    {
+        setInterceptsMouseClicks (false, false);
+    }
+
+    void paint (juce::Graphics&) override
+    {
+        ++frames;
+    }
+
+    long long frames = 0;
+};
+
+/** Turns the message loop for a while, as a host's message thread does; returns the thread's CPU
+    time over the wall time, in percent of a core. */
+double runMessageLoop (double seconds)
+{
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    const auto end = wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+                                     std::chrono::duration<double> (seconds));
+
+    // Blocks until something arrives (the views' timers tick at least every few seconds).
+    while (std::chrono::steady_clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+    return 100.0 * (threadCpuSeconds() - cpuStart) / wall;
+}
+
+struct Reading
+{
+    double cpuPercent = 0.0, framesPerSecond = 0.0;
+};
+
+Reading measure (double seconds, const FrameCounter& counter)
+{
+    const auto framesBefore = counter.frames;
+    const double cpu = runMessageLoop (seconds);
+    return { cpu, (double) (counter.frames - framesBefore) / seconds };
+}
+
+void dispatchPending()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+struct Options
+{
+    double seconds = 2.0;
+    double warmup = 0.6;
+    int onlyMode = -1;
+    float onlyScale = 0.0f;
+    bool idleOnly = false;
+};
+
+std::string windowName (float ms)
+{
+    char text[32];
+    if (ms >= 1000.0f)
+        std::snprintf (text, sizeof (text), "%g s", (double) ms / 1000.0);
+    else
+        std::snprintf (text, sizeof (text), "%g ms", (double) ms);
+    return text;
+}
+
+// The windows of a mode at a scale: 20 ms, the longest polyline window (two samples per physical
+// pixel column of the plot), 2 s, and 10 s where the mode allows it.
+std::vector<float> windowsFor (int mode, float scale)
+{
+    const float plotWidth =
+        (mode == undulor::phaseMode || mode == undulor::panMode) ? plotWidthPhasePan : plotWidthVolumePitch;
+    const int columns = std::max ((int) std::floor (plotWidth * std::max (scale, 1.0f)), 2);
+    const auto longestPolyline = (float) (2.0 * columns / sampleRate * 1000.0);
+
+    std::vector<float> windows { 20.0f, longestPolyline, 2000.0f };
+    if (UndulorProcessor::maxScopeMs[(size_t) mode] > 2000.0f)
+        windows.push_back (10000.0f);
+    return windows;
+}
+
+Options parse (int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string name = argv[i];
+
+        if (name == "--idle")
+        {
+            options.idleOnly = true;
+            continue;
+        }
+
+        if (i + 1 >= argc)
+            break;
+
+        const juce::String value (argv[++i]);
+
+        if (name == "--seconds")
+            options.seconds = std::max (0.2, value.getDoubleValue());
+        else if (name == "--warmup")
+            options.warmup = std::max (0.0, value.getDoubleValue());
+        else if (name == "--scale")
+            options.onlyScale = value.getFloatValue();
+        else if (name == "--mode")
+            for (int mode = 0; mode < undulor::numModes; ++mode)
+                if (value.equalsIgnoreCase (undulor::modeNames[(size_t) mode]))
+                    options.onlyMode = mode;
+    }
+    return options;
+}
+
+int run (int argc, char** argv)
+{
+    const auto options = parse (argc, argv);
+
+    UndulorProcessor processor;
+    processor.accentHue.store (0.55f);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    std::unique_ptr<UndulorEditor> editor (dynamic_cast<UndulorEditor*> (processor.createEditorIfNeeded()));
+    if (editor == nullptr)
+    {
+        std::fprintf (stderr, "no editor\n");
+        return 1;
+    }
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    dispatchPending();
+
+    if (editor->getPeer() == nullptr)
+    {
+        std::fprintf (stderr, "no window: is there a display (run under xvfb-run -a)?\n");
+        return 1;
+    }
+
+    // Over the scope, outside the panel's transform: in window pixels.
+    FrameCounter counter;
+    editor->addAndMakeVisible (counter);
+    const auto placeCounter = [&]
+    {
+        auto* scope = editor->getPanel().findChildWithID ("scopeView");
+        if (scope != nullptr)
+            counter.setBounds (editor->getLocalArea (scope, scope->getLocalBounds()).reduced (8));
+    };
+
+    Feeder feeder (processor);
+    auto* target = processor.apvts.getParameter ("target");
+
+    std::printf ("Message thread CPU, percent of one core (%.1f s per case after %.1f s; blocks of %d at %g kHz)\n\n",
+                 options.seconds, options.warmup, blockSize, sampleRate / 1000.0);
+    std::printf ("| mode | scale | window | audio playing | frames/s | ms per frame | no audio | frames/s |\n"
+                 "|---|---|---|---|---|---|---|---|\n");
+    std::fflush (stdout);
+
+    for (const float scale : { 0.75f, 1.0f, 2.0f })
+    {
+        if (options.onlyScale > 0.0f && std::abs (options.onlyScale - scale) > 0.001f)
+            continue;
+
+        editor->setSize (juce::roundToInt ((float) designWidth * scale),
+                         juce::roundToInt ((float) designHeight * scale));
+        // The size badge is what a user sees while resizing, not while listening.
+        editor->getBadge().stopTimer();
+        editor->getBadge().setVisible (false);
+        placeCounter();
+        dispatchPending();
+
+        for (int mode = 0; mode < undulor::numModes; ++mode)
+        {
+            if (options.onlyMode >= 0 && options.onlyMode != mode)
+                continue;
+
+            target->setValueNotifyingHost (target->convertTo0to1 ((float) mode));
+            dispatchPending();
+
+            const auto windows = windowsFor (mode, scale);
+            for (size_t w = options.idleOnly ? windows.size() - 1 : 0; w < windows.size(); ++w)
+            {
+                processor.setScopeWindow (mode, windows[w]);
+                feeder.playing.store (true);
+                // Long enough for the window to fill before the measurement (10 s windows fill from
+                // the right and are measured while they do).
+                runMessageLoop (options.warmup);
+                const auto playing = measure (options.seconds, counter);
+
+                std::string idle = "";
+                // Idle once per mode and scale, at the mode's default window.
+                if (w + 1 == windows.size())
+                {
+                    feeder.playing.store (false);
+                    processor.setScopeWindow (mode, UndulorProcessor::defaultScopeMs[(size_t) mode]);
+                    runMessageLoop (options.warmup);
+                    char text[48];
+                    const auto still = measure (options.seconds, counter);
+                    std::snprintf (text, sizeof (text), "%.2f %% | %.0f", still.cpuPercent, still.framesPerSecond);
+                    idle = text;
+                }
+
+                std::printf ("| %s | %g | %s | %.2f %% | %.0f | %.3f | %s |\n", undulor::modeNames[(size_t) mode],
+                             (double) scale, windowName (windows[w]).c_str(), playing.cpuPercent,
+                             playing.framesPerSecond,
+                             playing.cpuPercent * 10.0 / std::max (playing.framesPerSecond, 1.0),
+                             idle.empty() ? " | " : idle.c_str());
+                std::fflush (stdout);
+            }
+        }
+    }
+
+    feeder.playing.store (false);
+    editor->removeChildComponent (&counter);
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+    processor.releaseResources();
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (! createWindowManagerAtoms())
+    {
+        std::fprintf (stderr, "no display: run under xvfb-run -a (scripts/bench.sh editor does)\n");
+        return 1;
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    return run (argc, argv);
+}
