@@ -11,6 +11,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev zlib1g-dev
     libxsimd-dev
+    libjack-jackd2-dev # JACK headers for the standalone application (libjack is loaded at run time)
     fonts-dejavu-core
     python3
 )
@@ -19,6 +20,7 @@ if [[ "${1:-}" == "--tests" ]]; then
     packages+=(
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         clang libclang-rt-14-dev clang-format # the compiler-rt package holds the sanitizers and libFuzzer
+        xvfb x11-utils imagemagick desktop-file-utils # the standalone application's test on a virtual screen
     )
 fi
 
