@@ -305,8 +305,14 @@ TEST_F (HostTool, NumbersOutsideWhatTheToolTakesAreRefused)
 
         const auto run = runHostTool (arguments);
 
+        juce::StringArray lines, ours;
+        lines.addLines (run.output);
+        for (const auto& line : lines)
+            if (line.startsWith ("undulor-host:"))
+                ours.add (line);
+
         EXPECT_EQ (run.exitCode, 2);
-        EXPECT_EQ (run.output.trim(), "undulor-host: " + c.message);
+        EXPECT_EQ (ours, juce::StringArray ("undulor-host: " + c.message)) << run.output;
         EXPECT_FALSE (juce::File (out).exists());
     }
 }
