@@ -82,7 +82,6 @@ python3 tools/make_icon.py resources/logo.svg "$icon"
 cat >"$desktop_entry.partial" <<DESKTOP
 [Desktop Entry]
 Type=Application
-Version=1.5
 Name=Undulor
 GenericName=Modulation effect
 Comment=Tremolo, moving phase, vibrato or auto-pan on live audio, through ALSA or JACK
