@@ -12,6 +12,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxext-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev zlib1g-dev
     libxsimd-dev
+    libjack-jackd2-dev # JACK headers for the standalone application (libjack is loaded at run time)
     fonts-dejavu-core
     python3
 )
@@ -21,7 +22,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         googletest libgtest-dev libgmock-dev libbenchmark-dev
         clang libclang-rt-14-dev clang-format # the compiler-rt package holds the sanitizers and libFuzzer
         lintian # checks the Debian package
-        xvfb xauth # a display for the editor benchmark's real window
+        xvfb xauth x11-utils imagemagick desktop-file-utils # the editor benchmark's real window and the standalone application's test on a virtual screen
     )
 fi
 

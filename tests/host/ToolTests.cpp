@@ -264,3 +264,55 @@ TEST_F (HostTool, FailuresSayWhatIsWrongAndLeaveNoOutput)
             << "a file was left behind";
     }
 }
+
+// A number outside what the tool takes is refused as an unknown --bits is: one line of ours naming
+// the option, the range and the text, exit status 2, and no output file.
+TEST_F (HostTool, NumbersOutsideWhatTheToolTakesAreRefused)
+{
+    struct Case
+    {
+        juce::StringArray arguments;
+        juce::String message;
+    };
+
+    const auto out = path ("out.wav");
+    const Case cases[] = {
+        { { "render", "--sample-rate", "0" }, "--sample-rate takes 8000 to 384000, not '0'" },
+        { { "render", "--sample-rate", "10000000" }, "--sample-rate takes 8000 to 384000, not '10000000'" },
+        { { "render", "--seconds", "-5" }, "--seconds takes 0.1 to 3600, not '-5'" },
+        { { "render", "--seconds", "0.05" }, "--seconds takes 0.1 to 3600, not '0.05'" },
+        { { "render", "--block-size", "0" }, "--block-size takes 1 to 8192, not '0'" },
+        { { "render", "--block-size", "8193" }, "--block-size takes 1 to 8192, not '8193'" },
+        { { "render", "--block-size", "2.5" }, "--block-size takes a whole number, not '2.5'" },
+        { { "render", "--bpm", "-10" }, "--bpm takes 1 to 999, not '-10'" },
+        { { "render", "--bpm", "1000" }, "--bpm takes 1 to 999, not '1000'" },
+        { { "render", "--start-beat", "-1" }, "--start-beat takes 0 to 1000000000, not '-1'" },
+        { { "render", "--bpm", "fast" }, "--bpm takes a number, not 'fast'" },
+        { { "render", "--bits", "7" }, "--bits takes 16, 24 or 32, not '7'" },
+        { { "demo", "--seconds", "0" }, "--seconds takes 0.1 to 3600, not '0'" },
+        { { "demo", "--sample-rate", "7999" }, "--sample-rate takes 8000 to 384000, not '7999'" },
+        { { "info", "--sample-rate", "400000" }, "--sample-rate takes 8000 to 384000, not '400000'" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto arguments = c.arguments;
+        if (arguments[0] != "info")
+            arguments.addArray ({ "--output", out });
+        if (arguments[0] != "demo")
+            arguments.addArray ({ "--plugin", bundle });
+        SCOPED_TRACE (arguments.joinIntoString (" ").toStdString());
+
+        const auto run = runHostTool (arguments);
+
+        juce::StringArray lines, ours;
+        lines.addLines (run.output);
+        for (const auto& line : lines)
+            if (line.startsWith ("undulor-host:"))
+                ours.add (line);
+
+        EXPECT_EQ (run.exitCode, 2);
+        EXPECT_EQ (ours, juce::StringArray ("undulor-host: " + c.message)) << run.output;
+        EXPECT_FALSE (juce::File (out).exists());
+    }
+}

@@ -62,6 +62,57 @@ std::optional<double> Arguments::takeNumber (const juce::String& option, double 
     return juce::jlimit (minimum, maximum, *number);
 }
 
+namespace
+{
+juce::String showNumber (double value)
+{
+    return value == std::floor (value) && std::abs (value) < 1.0e15 ? juce::String ((juce::int64) value)
+                                                                    : juce::String (value);
+}
+
+[[noreturn]] void outOfRange (const juce::String& option, double minimum, double maximum, const juce::String& text)
+{
+    throw UsageError (option + " takes " + showNumber (minimum) + " to " + showNumber (maximum) + ", not '" +
+                      text.trim() + "'");
+}
+} // namespace
+
+std::optional<double> Arguments::takeNumberWithin (const juce::String& option, double minimum, double maximum)
+{
+    const auto text = take (option);
+
+    if (! text.has_value())
+        return std::nullopt;
+
+    const auto number = parseNumber (*text);
+
+    if (! number.has_value())
+        throw UsageError (option + " takes a number, not '" + *text + "'");
+
+    if (*number < minimum || *number > maximum)
+        outOfRange (option, minimum, maximum, *text);
+
+    return *number;
+}
+
+std::optional<int> Arguments::takeWholeNumberWithin (const juce::String& option, int minimum, int maximum)
+{
+    const auto text = take (option);
+
+    if (! text.has_value())
+        return std::nullopt;
+
+    const auto number = parseNumber (*text);
+
+    if (! number.has_value() || *number != std::floor (*number))
+        throw UsageError (option + " takes a whole number, not '" + *text + "'");
+
+    if (*number < minimum || *number > maximum)
+        outOfRange (option, minimum, maximum, *text);
+
+    return (int) *number;
+}
+
 juce::StringArray Arguments::takePositional()
 {
     for (const auto& arg : args)

@@ -13,6 +13,13 @@ struct ToolError : std::runtime_error
     explicit ToolError (const juce::String& message);
 };
 
+/** A command line the program does not take (an unknown option, a value outside what it supports):
+    the same one line, and exit status 2. */
+struct UsageError : ToolError
+{
+    using ToolError::ToolError;
+};
+
 /** The arguments after the subcommand: options are taken out one by one, and whatever is left must
     be positional. Options are written "--name value" or "--name=value". */
 class Arguments
@@ -29,6 +36,13 @@ public:
     /** The option's value as a number limited to [minimum, maximum]; text that is not a number is
         an error. */
     std::optional<double> takeNumber (const juce::String& option, double minimum, double maximum);
+
+    /** The option's value as a number in [minimum, maximum]: text that is not a number, or a number
+        outside the range, is a UsageError. */
+    std::optional<double> takeNumberWithin (const juce::String& option, double minimum, double maximum);
+
+    /** As takeNumberWithin, for a whole number. */
+    std::optional<int> takeWholeNumberWithin (const juce::String& option, int minimum, int maximum);
 
     /** The positional arguments. Fails on anything left that looks like an option. */
     juce::StringArray takePositional();

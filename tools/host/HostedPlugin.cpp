@@ -1,7 +1,13 @@
 #include "host/HostedPlugin.h"
 #include "host/CommandLine.h"
 
+#include <sord/sord.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <optional>
+#include <string>
 #include <sys/utsname.h>
 
 namespace juce
@@ -55,43 +61,190 @@ juce::File defaultBundle()
         .getChildFile (UNDULOR_PRODUCT_NAME ".vst3");
 }
 
-HostedPlugin loadBundle (const juce::File& bundle, double sampleRate, int blockSize)
+namespace
 {
-    if (! bundle.exists())
-        throw ToolError ("no VST3 bundle at " + bundle.getFullPathName());
+const juce::PluginDescription* firstEffect (const juce::OwnedArray<juce::PluginDescription>& types)
+{
+    for (const auto* type : types)
+        if (! type->isInstrument)
+            return type;
 
-    if (! bundle.isDirectory() || ! bundle.hasFileExtension (".vst3"))
-        throw ToolError (bundle.getFullPathName() + " is not a VST3 bundle (a folder whose name ends in .vst3)");
+    return nullptr;
+}
 
+HostedPlugin createInstance (std::shared_ptr<juce::AudioPluginFormat> format, const juce::PluginDescription& effect,
+                             const juce::String& where, double sampleRate, int blockSize)
+{
+    juce::String error;
+    auto instance = format->createInstanceFromDescription (effect, sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        throw ToolError ("cannot create " + effect.name + " from " + where +
+                         (error.isNotEmpty() ? ": " + error : juce::String()));
+
+    return { std::move (format), {}, {}, effect, std::move (instance) };
+}
+
+HostedPlugin loadVst3Bundle (const juce::File& bundle, double sampleRate, int blockSize)
+{
     const auto library = libraryInBundle (bundle);
 
     if (! library.existsAsFile())
         throw ToolError (bundle.getFullPathName() + " has no " +
                          library.getRelativePathFrom (bundle).replaceCharacter ('\\', '/'));
 
-    juce::VST3PluginFormat format;
+    auto format = std::make_shared<juce::VST3PluginFormat>();
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
+    format->findAllTypesForFile (types, bundle.getFullPathName());
 
-    const juce::PluginDescription* effect = nullptr;
-    for (const auto* type : types)
-        if (! type->isInstrument)
-        {
-            effect = type;
-            break;
-        }
+    const auto* effect = firstEffect (types);
 
     if (effect == nullptr)
         throw ToolError (diagnoseLibrary (library));
 
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*effect, sampleRate, blockSize, error);
+    auto plugin = createInstance (std::move (format), *effect, bundle.getFullPathName(), sampleRate, blockSize);
+    plugin.bundle = bundle;
+    return plugin;
+}
 
-    if (instance == nullptr)
-        throw ToolError ("cannot create " + effect->name + " from " + bundle.getFullPathName() +
-                         (error.isNotEmpty() ? ": " + error : juce::String()));
+// Points HOME elsewhere for as long as it lives.
+class ScopedHome
+{
+public:
+    explicit ScopedHome (const juce::File& home)
+    {
+        if (const char* current = std::getenv ("HOME"))
+            previous = current;
 
-    return { bundle, *effect, std::move (instance) };
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (previous.has_value())
+            setenv ("HOME", previous->c_str(), 1);
+        else
+            unsetenv ("HOME");
+    }
+
+    ScopedHome (const ScopedHome&) = delete;
+    ScopedHome& operator= (const ScopedHome&) = delete;
+
+private:
+    std::optional<std::string> previous;
+};
+
+// JUCE's LV2 hosting knows the plug-ins on its search path by URI, and of two bundles with the same URI
+// keeps the one found first. To load exactly the bundle asked for (a build's, with an installed copy
+// in ~/.lv2), the search path is the bundle's own folder, as LV2_PATH=<folder> makes it for an LV2
+// host: while the format is made (and searches its default places), ~ is an empty folder.
+std::shared_ptr<juce::LV2PluginFormat> lv2FormatSearching (const juce::File& folder)
+{
+    const auto emptyHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getNonexistentChildFile ("undulor-host-home", "", false);
+    emptyHome.createDirectory();
+
+    std::shared_ptr<juce::LV2PluginFormat> format;
+    {
+        const ScopedHome home (emptyHome);
+        format = std::make_shared<juce::LV2PluginFormat>();
+    }
+
+    emptyHome.deleteRecursively();
+    format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
+    return format;
+}
+
+HostedPlugin loadLv2Bundle (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    const auto manifest = bundle.getChildFile ("manifest.ttl");
+
+    if (! manifest.existsAsFile())
+        throw ToolError (bundle.getFullPathName() + " has no manifest.ttl");
+
+    const auto uri = lv2UriInBundle (bundle);
+
+    if (uri.isEmpty())
+        throw ToolError (manifest.getFullPathName() + " declares no LV2 plug-in");
+
+    auto format = lv2FormatSearching (bundle.getParentDirectory());
+    juce::OwnedArray<juce::PluginDescription> types;
+    format->findAllTypesForFile (types, uri);
+
+    const auto* effect = firstEffect (types);
+
+    if (effect == nullptr)
+        throw ToolError (bundle.getFullPathName() + " does not describe <" + uri + "> so that an LV2 host can load it");
+
+    auto plugin = createInstance (std::move (format), *effect, bundle.getFullPathName(), sampleRate, blockSize);
+    plugin.bundle = bundle;
+    plugin.uri = uri;
+    return plugin;
+}
+} // namespace
+
+HostedPlugin loadBundle (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    const bool isLv2 = bundle.hasFileExtension (".lv2");
+    const juce::String kind = isLv2 ? "LV2" : "VST3";
+
+    if (! bundle.exists())
+        throw ToolError ("no " + kind + " bundle at " + bundle.getFullPathName());
+
+    if (! bundle.isDirectory() || ! (isLv2 || bundle.hasFileExtension (".vst3")))
+        throw ToolError (bundle.getFullPathName() +
+                         " is not a plug-in bundle (a folder whose name ends in .vst3 or .lv2)");
+
+    return isLv2 ? loadLv2Bundle (bundle, sampleRate, blockSize) : loadVst3Bundle (bundle, sampleRate, blockSize);
+}
+
+HostedPlugin loadLv2Uri (const juce::String& uri, double sampleRate, int blockSize)
+{
+    auto format = std::make_shared<juce::LV2PluginFormat>();
+    juce::OwnedArray<juce::PluginDescription> types;
+    format->findAllTypesForFile (types, uri);
+
+    const auto* effect = firstEffect (types);
+
+    if (effect == nullptr)
+        throw ToolError ("no LV2 plug-in <" + uri + "> in " + format->getDefaultLocationsToSearch().toString());
+
+    auto plugin = createInstance (std::move (format), *effect, "<" + uri + ">", sampleRate, blockSize);
+    plugin.uri = uri;
+    return plugin;
+}
+
+juce::String describeLocation (const HostedPlugin& plugin)
+{
+    return plugin.bundle != juce::File() ? plugin.bundle.getFullPathName() : "<" + plugin.uri + ">";
+}
+
+bool isPluginUri (const juce::String& text)
+{
+    return text.startsWithIgnoreCase ("http://") || text.startsWithIgnoreCase ("https://") ||
+           text.startsWithIgnoreCase ("urn:");
+}
+
+juce::String lv2UriInBundle (const juce::File& bundle)
+{
+    // The manifest names each plug-in as "<uri>" followed by "a lv2:Plugin" (JUCE's LV2 helper writes
+    // it so), or by the full class URI.
+    const auto text = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+
+    for (int start = text.indexOfChar ('<'); start >= 0; start = text.indexOfChar (start + 1, '<'))
+    {
+        const int end = text.indexOfChar (start, '>');
+
+        if (end < 0)
+            break;
+
+        const auto following = text.substring (end + 1).trimStart();
+
+        if (following.startsWith ("a lv2:Plugin") || following.startsWith ("a <http://lv2plug.in/ns/lv2core#Plugin>"))
+            return text.substring (start + 1, end);
+    }
+
+    return {};
 }
 
 void pumpMessages (int milliseconds)
@@ -115,15 +268,99 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMillisecon
     return true;
 }
 
+namespace
+{
+bool isLv2 (const juce::AudioPluginInstance& instance)
+{
+    return instance.getPluginDescription().pluginFormatName == juce::LV2PluginFormat::getFormatName();
+}
+
+void runWithNoSamples (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> noSamples (
+        juce::jmax (1, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), 0);
+    juce::MidiBuffer midi;
+    instance.processBlock (noSamples, midi);
+}
+} // namespace
+
 int prepareAndSettle (juce::AudioPluginInstance& instance, double sampleRate, int blockSize)
 {
     instance.prepareToPlay (sampleRate, blockSize);
+
+    // An LV2 plug-in takes the settings made before in its first run, and reports its latency on its
+    // latency port, which it writes when it runs: runs of no samples bring both without moving the
+    // plug-in's audio on.
+    if (isLv2 (instance))
+        runWithNoSamples (instance);
+
     pumpMessages (latencySettleMilliseconds);
+
+    if (isLv2 (instance))
+        runWithNoSamples (instance);
+
     return instance.getLatencySamples();
 }
 
-bool isHostStateBlob (const juce::MemoryBlock& data)
+void exchangeParameterChanges (juce::AudioPluginInstance& instance, bool prepared)
 {
+    if (! isLv2 (instance))
+        return;
+
+    if (! prepared)
+        instance.prepareToPlay (48000.0, 512);
+
+    runWithNoSamples (instance);
+
+    if (! prepared)
+        instance.releaseResources();
+}
+
+namespace
+{
+// Whether Turtle text names a preset (an LV2 state), read as lilv reads a state: JUCE 7.0.5's LV2
+// hosting hands the text to lilv, whose lilv_state_new_from_string crashes on a document without one.
+bool namesAnLv2State (const juce::MemoryBlock& data)
+{
+    if (data.isEmpty() || std::memchr (data.getData(), 0, data.getSize()) != nullptr ||
+        ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
+        return false;
+
+    const std::string text (static_cast<const char*> (data.getData()), data.getSize());
+    const auto* bytes = reinterpret_cast<const uint8_t*> (text.c_str());
+    const auto uri = [] (const char* s) { return reinterpret_cast<const uint8_t*> (s); };
+
+    SordWorld* world = sord_world_new();
+    SerdNode base = SERD_NODE_NULL;
+    SerdEnv* env = serd_env_new (&base);
+    serd_env_set_prefix_from_strings (env, uri ("pset"), uri ("http://lv2plug.in/ns/ext/presets#"));
+    SordModel* model = sord_new (world, SORD_SPO | SORD_OPS, false);
+    SerdReader* reader = sord_new_reader (model, env, SERD_TURTLE, nullptr);
+    serd_reader_set_error_sink (
+        reader, [] (void*, const SerdError*) { return SERD_SUCCESS; }, nullptr);
+    serd_reader_read_string (reader, bytes);
+
+    SordNode* type = sord_new_uri (world, uri ("http://www.w3.org/1999/02/22-rdf-syntax-ns#type"));
+    SordNode* preset = sord_new_uri (world, uri ("http://lv2plug.in/ns/ext/presets#Preset"));
+    SordNode* subject = sord_get (model, nullptr, type, preset, nullptr);
+    const bool found = subject != nullptr;
+
+    sord_node_free (world, subject);
+    sord_node_free (world, preset);
+    sord_node_free (world, type);
+    serd_reader_free (reader);
+    sord_free (model);
+    serd_env_free (env);
+    sord_world_free (world);
+    return found;
+}
+} // namespace
+
+bool isHostStateBlob (const juce::MemoryBlock& data, const juce::AudioPluginInstance& instance)
+{
+    if (isLv2 (instance))
+        return namesAnLv2State (data);
+
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
     return xml != nullptr && xml->hasTagName ("VST3PluginState") && xml->getChildByName ("IComponent") != nullptr;
 }

@@ -101,7 +101,9 @@ juce::String describeParameters (juce::AudioPluginInstance& instance, bool withV
     for (auto* parameter : instance.getParameters())
     {
         const auto stringId = stringIdOf (*parameter);
-        juce::StringArray row { juce::String (parameter->getParameterIndex()), juce::String (vst3IdOf (*parameter)),
+        const auto vst3Id = vst3IdOf (*parameter);
+        juce::StringArray row { juce::String (parameter->getParameterIndex()),
+                                vst3Id != 0 ? juce::String (vst3Id) : juce::String ("-"),
                                 stringId.isNotEmpty() ? stringId : juce::String ("-"),
                                 parameter->getName (256) + (parameter == bypass ? " (host bypass)" : ""),
                                 parameter->getText (parameter->getDefaultValue(), 256) };
@@ -120,19 +122,25 @@ juce::String describePlugin (HostedPlugin& plugin, double sampleRate, int blockS
     const auto& description = plugin.description;
 
     juce::String text;
-    text << description.name << " " << description.version << "\n";
+    text << description.name << (description.version.isNotEmpty() ? " " + description.version : juce::String()) << "\n";
 
     std::vector<juce::StringArray> facts {
         { "vendor", description.manufacturerName },
         { "category", description.category },
         { "format", description.pluginFormatName + ", unique ID " +
                         juce::String::toHexString ((juce::uint32) description.uniqueId).paddedLeft ('0', 8) },
-        { "bundle", plugin.bundle.getFullPathName() },
-        { "buses", describeBuses (instance) },
-        { "layouts", describeLayouts (instance) },
-        { "MIDI", juce::String (instance.acceptsMidi() ? "in" : "no input") + ", " +
-                      (instance.producesMidi() ? "out" : "no output") },
+        { "bundle", describeLocation (plugin) },
     };
+
+    if (plugin.uri.isNotEmpty())
+        facts.push_back ({ "URI", plugin.uri });
+
+    facts.insert (facts.end(), {
+                                   { "buses", describeBuses (instance) },
+                                   { "layouts", describeLayouts (instance) },
+                                   { "MIDI", juce::String (instance.acceptsMidi() ? "in" : "no input") + ", " +
+                                                 (instance.producesMidi() ? "out" : "no output") },
+                               });
 
     const int latency = prepareAndSettle (instance, sampleRate, blockSize);
     instance.releaseResources();

@@ -1,5 +1,5 @@
-// undulor-host: loads the built Undulor.vst3 through JUCE's VST3 hosting, as a host does, and
-// renders audio through it, shows what a host sees, and saves and loads its state.
+// undulor-host: loads the built Undulor.vst3 or Undulor.lv2 through JUCE's VST3 or LV2 hosting, as a
+// host does, and renders audio through it, shows what a host sees, and saves and loads its state.
 
 #include "common/DemoSignal.h"
 #include "host/AudioFiles.h"
@@ -21,7 +21,7 @@ using namespace undulor::host;
 
 namespace
 {
-constexpr const char* usage = R"(undulor-host: runs the Undulor VST3 bundle the way a host does.
+constexpr const char* usage = R"(undulor-host: runs the Undulor VST3 or LV2 bundle the way a host does.
 
   undulor-host info   [--plugin BUNDLE] [--sample-rate HZ] [SETTING...]
   undulor-host render [--input FILE] --output FILE [SETTING...] [options]
@@ -39,7 +39,7 @@ A SETTING is parameter=value, the parameter by ID or name and the value as the p
 render options:
   --input FILE           WAV, AIFF, FLAC or Ogg Vorbis; without it, the built-in demo signal
   --output FILE          .wav, .flac or .ogg
-  --plugin BUNDLE        the .vst3 bundle (default ~/.vst3/Undulor.vst3)
+  --plugin BUNDLE        the .vst3 or .lv2 bundle, or an LV2 plug-in's URI (default ~/.vst3/Undulor.vst3)
   --bpm N                tempo of the simulated transport (default 120)
   --stopped              the transport stands still (default: playing from the start)
   --start-beat N         song position of the first sample in quarter notes (default 0)
@@ -56,20 +56,21 @@ render options:
   --quiet                print nothing but errors
 )";
 
-struct UsageError : ToolError
-{
-    using ToolError::ToolError;
-};
-
 juce::File fileArgument (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
-juce::File takeBundle (Arguments& args)
+// --plugin: a bundle's path (.vst3 or .lv2), or an LV2 plug-in's URI; the installed VST3 by default.
+HostedPlugin loadPlugin (const std::optional<juce::String>& plugin, double sampleRate, int blockSize)
 {
-    const auto path = args.take ("--plugin");
-    return path.has_value() ? fileArgument (*path) : defaultBundle();
+    if (! plugin.has_value())
+        return loadBundle (defaultBundle(), sampleRate, blockSize);
+
+    if (isPluginUri (*plugin))
+        return loadLv2Uri (*plugin, sampleRate, blockSize);
+
+    return loadBundle (fileArgument (*plugin), sampleRate, blockSize);
 }
 
 int takeBits (Arguments& args)
@@ -94,10 +95,10 @@ juce::File takeOutput (Arguments& args)
 
 int runInfo (Arguments& args)
 {
-    const double sampleRate = args.takeNumber ("--sample-rate", 8000.0, 384000.0).value_or (48000.0);
-    const auto bundle = takeBundle (args);
+    const double sampleRate = args.takeNumberWithin ("--sample-rate", 8000.0, 384000.0).value_or (48000.0);
+    const auto bundle = args.take ("--plugin");
     const auto settings = args.takePositional();
-    auto plugin = loadBundle (bundle, sampleRate, 512);
+    auto plugin = loadPlugin (bundle, sampleRate, 512);
 
     for (const auto& setting : settings)
         applySetting (*plugin, setting);
@@ -148,27 +149,27 @@ int runRender (Arguments& args)
     const auto input = args.take ("--input");
     options.input = input.has_value() ? fileArgument (*input) : juce::File();
     options.output = takeOutput (args);
-    options.demoSeconds = args.takeNumber ("--seconds", 0.1, 3600.0).value_or (undulor::demo::defaultSeconds);
+    options.demoSeconds = args.takeNumberWithin ("--seconds", 0.1, 3600.0).value_or (undulor::demo::defaultSeconds);
     options.demoChannels = args.takeFlag ("--mono") ? 1 : 2;
 
     if (input.has_value() && args.take ("--sample-rate").has_value())
         throw UsageError ("--sample-rate applies to the demo signal; a file plays at its own rate");
 
-    options.sampleRate = args.takeNumber ("--sample-rate", 8000.0, 384000.0).value_or (48000.0);
-    options.blockSize = (int) args.takeNumber ("--block-size", 1.0, 8192.0).value_or (512.0);
+    options.sampleRate = args.takeNumberWithin ("--sample-rate", 8000.0, 384000.0).value_or (48000.0);
+    options.blockSize = args.takeWholeNumberWithin ("--block-size", 1, 8192).value_or (512);
     options.bitsPerSample = takeBits (args);
-    options.transport.bpm = args.takeNumber ("--bpm", 1.0, 999.0).value_or (undulor::demo::tempoBpm);
+    options.transport.bpm = args.takeNumberWithin ("--bpm", 1.0, 999.0).value_or (undulor::demo::tempoBpm);
     options.transport.playing = ! args.takeFlag ("--stopped");
-    options.transport.startBeat = args.takeNumber ("--start-beat", 0.0, 1.0e9).value_or (0.0);
+    options.transport.startBeat = args.takeNumberWithin ("--start-beat", 0.0, 1.0e9).value_or (0.0);
     options.compensateLatency = args.takeFlag ("--compensate-latency");
     const auto state = args.take ("--state");
     options.state = state.has_value() ? fileArgument (*state) : juce::File();
     options.preset = takePreset (args);
     const bool quiet = args.takeFlag ("--quiet");
-    const auto bundle = takeBundle (args);
+    const auto bundle = args.take ("--plugin");
     options.settings = args.takePositional();
 
-    auto plugin = loadBundle (bundle, options.sampleRate, options.blockSize);
+    auto plugin = loadPlugin (bundle, options.sampleRate, options.blockSize);
 
     const auto report = render (plugin, options, progressPrinter (quiet));
 
@@ -176,7 +177,7 @@ int runRender (Arguments& args)
     {
         const auto& transport = options.transport;
         std::cout << plugin.description.name << " " << plugin.description.version << " by "
-                  << plugin.description.manufacturerName << " (" << plugin.bundle.getFullPathName() << ")\n"
+                  << plugin.description.manufacturerName << " (" << describeLocation (plugin) << ")\n"
                   << "  input      " << report.inputDescription << ", " << (report.numChannels == 1 ? "mono" : "stereo")
                   << ", " << report.sampleRate << " Hz\n"
                   << "  settings   " << describeSettings (report.appliedSettings, options.state, options.preset) << "\n"
@@ -196,8 +197,8 @@ int runRender (Arguments& args)
 int runDemo (Arguments& args)
 {
     const auto output = takeOutput (args);
-    const double seconds = args.takeNumber ("--seconds", 0.1, 3600.0).value_or (undulor::demo::defaultSeconds);
-    const double sampleRate = args.takeNumber ("--sample-rate", 8000.0, 384000.0).value_or (48000.0);
+    const double seconds = args.takeNumberWithin ("--seconds", 0.1, 3600.0).value_or (undulor::demo::defaultSeconds);
+    const double sampleRate = args.takeNumberWithin ("--sample-rate", 8000.0, 384000.0).value_or (48000.0);
     const int channels = args.takeFlag ("--mono") ? 1 : 2;
     const int bits = takeBits (args);
     if (! args.takePositional().isEmpty())
@@ -216,7 +217,7 @@ int runDemo (Arguments& args)
 int runState (Arguments& args)
 {
     const auto state = args.take ("--state");
-    const auto bundle = takeBundle (args);
+    const auto bundle = args.take ("--plugin");
     const auto positional = args.takePositional();
 
     if (positional.size() < 2 || (positional[0] != "save" && positional[0] != "load"))
@@ -231,21 +232,26 @@ int runState (Arguments& args)
         if (! settings.isEmpty() || state.has_value())
             throw UsageError ("state load takes only the file");
 
-        auto plugin = loadBundle (bundle, 48000.0, 512);
+        auto plugin = loadPlugin (bundle, 48000.0, 512);
         loadState (*plugin, file);
+        exchangeParameterChanges (*plugin, false);
         std::cout << "loaded " << file.getFullPathName() << " into " << plugin.description.name << ":\n"
                   << describeParameters (*plugin, true) << std::flush;
         return 0;
     }
 
-    auto plugin = loadBundle (bundle, 48000.0, 512);
+    auto plugin = loadPlugin (bundle, 48000.0, 512);
 
     if (state.has_value())
+    {
         loadState (*plugin, fileArgument (*state));
+        exchangeParameterChanges (*plugin, false);
+    }
 
     for (const auto& setting : settings)
         applySetting (*plugin, setting);
 
+    exchangeParameterChanges (*plugin, false);
     const auto bytes = saveState (*plugin, file);
     std::cout << "saved the state of " << plugin.description.name << " to " << file.getFullPathName() << " (" << bytes
               << " bytes)\n";

@@ -55,14 +55,21 @@ juce::uint32 vst3IdOf (const juce::AudioProcessorParameter& parameter)
     if (const auto* own = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter))
         return vst3IdForStringId (own->getParameterID());
 
+    // A hosted VST3 parameter's ID is the number; a hosted LV2 parameter's is a URI.
     if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
-        return (juce::uint32) hosted->getParameterID().getLargeIntValue();
+        if (const auto id = hosted->getParameterID(); id.containsOnly ("0123456789"))
+            return (juce::uint32) id.getLargeIntValue();
 
     return 0;
 }
 
 juce::String stringIdOf (const juce::AudioProcessorParameter& parameter)
 {
+    // JUCE's LV2 client names each parameter <plug-in URI>:<string ID, URL-escaped>.
+    if (const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+        if (const auto id = hosted->getParameterID(); id.contains (":"))
+            return juce::URL::removeEscapeChars (id.fromLastOccurrenceOf (":", false, false));
+
     const auto candidate = lowerCamelCase (parameter.getName (256));
     return candidate.isNotEmpty() && vst3IdForStringId (candidate) == vst3IdOf (parameter) ? candidate : juce::String();
 }
@@ -81,8 +88,8 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, c
     {
         const auto id = vst3IdOf (*parameter);
 
-        if (id == hashed || (isNumber && juce::String (id) == trimmed) ||
-            parameter->getName (256).equalsIgnoreCase (trimmed))
+        if ((id != 0 && id == hashed) || (isNumber && juce::String (id) == trimmed) ||
+            parameter->getName (256).equalsIgnoreCase (trimmed) || (id == 0 && stringIdOf (*parameter) == trimmed))
             return parameter;
     }
 

@@ -9,12 +9,12 @@ namespace undulor::host
 juce::uint32 vst3IdForStringId (const juce::String& stringId);
 
 /** A parameter's VST3 ID: a hosted one's as the host sees it, the plug-in's own (in-process) as the
-    VST3 wrapper derives it. 0 for a parameter without an ID. */
+    VST3 wrapper derives it. 0 for a parameter without one (a hosted LV2 parameter). */
 juce::uint32 vst3IdOf (const juce::AudioProcessorParameter& parameter);
 
-/** The plug-in's string ID of a hosted parameter where it can be told: VST3 shows hosts only the
-    numeric ID, so the display name written in lower camel case ("Pitch Depth" -> "pitchDepth") is
-    tried and kept when its hash gives that ID. Empty otherwise. */
+/** The plug-in's string ID of a hosted parameter where it can be told. An LV2 parameter's URI ends in
+    it. VST3 shows hosts only the numeric ID, so the display name written in lower camel case
+    ("Pitch Depth" -> "pitchDepth") is tried and kept when its hash gives that ID. Empty otherwise. */
 juce::String stringIdOf (const juce::AudioProcessorParameter& parameter);
 
 /** The parameter a user means by `key`: a string ID ("pitchDepth"), a display name in any letter

@@ -90,7 +90,10 @@ RenderReport render (HostedPlugin& plugin, const RenderOptions& options, const R
     selectChannels (instance, source.numChannels);
 
     if (options.state != juce::File())
+    {
         loadState (instance, options.state);
+        exchangeParameterChanges (instance, false);
+    }
 
     if (options.preset != juce::File())
         loadPreset (instance, options.preset);
@@ -164,7 +167,7 @@ void loadState (juce::AudioPluginInstance& instance, const juce::File& file)
     if (! file.loadFileAsData (data))
         throw ToolError ("cannot read " + path + ": permission denied or unreadable");
 
-    if (! isHostStateBlob (data))
+    if (! isHostStateBlob (data, instance))
         throw ToolError (path + " is not a saved plug-in state (undulor-host state save writes one)");
 
     instance.setStateInformation (data.getData(), (int) data.getSize());
