@@ -15,8 +15,8 @@
 
 /** A parameter's raw value as the engine uses it: finite and within the parameter's range whatever the
     host wrote (JUCE keeps a normalised NaN as a raw NaN). A value that is not finite reads as the last
-    finite value read, the default before any, so that a stray automation point holds the sound where
-    it was instead of jumping. */
+    finite value read: the value at the last prepareToPlay, or a later one read while its mode played.
+    A stray automation point so holds the sound where it was instead of jumping to a default. */
 class LimitedParameter
 {
 public:
