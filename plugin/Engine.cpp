@@ -64,16 +64,9 @@ double usableSampleRate (double rate) noexcept
 }
 } // namespace
 
-int UndulorProcessor::choiceIndex (float rawValue) noexcept
+int UndulorProcessor::selectedMode() noexcept
 {
-    // Choice indices are truncated toward zero; a value no choice can hold
-    // (not a number, or far out of range) maps to an index no table has.
-    return rawValue > -1.0e6f && rawValue < 1.0e6f ? (int) rawValue : -1;
-}
-
-int UndulorProcessor::selectedMode() const noexcept
-{
-    return juce::jlimit (0, undulor::numModes - 1, juce::roundToInt (targetParam->load (std::memory_order_acquire)));
+    return juce::jlimit (0, undulor::numModes - 1, juce::roundToInt (targetParam.read()));
 }
 
 void UndulorProcessor::prepareToPlay (double newSampleRate, int)
@@ -86,10 +79,17 @@ void UndulorProcessor::prepareToPlay (double newSampleRate, int)
     lastCycle = 0;
     randomLevel = 1.0f;
 
+    // Every parameter's value now becomes the one a later value that is not finite reads as (while
+    // playing, only the selected mode's parameters are read, and remembered, block by block).
+    for (auto& params : modeParams)
+        for (auto* limited :
+             { &params.sync, &params.waveform, &params.rate, &params.division, &params.width, &params.depth })
+            limited->read();
+
     const int rampLength = (int) std::floor (rate * rampSeconds);
     const int mode = selectedMode();
-    resetRamp (depthSmoothed, rampLength, modeParams[(size_t) mode].depth->load (std::memory_order_acquire) * 0.01f);
-    resetRamp (gainSmoothed, rampLength, undulor::decibelsToGain (outputParam->load (std::memory_order_acquire)));
+    resetRamp (depthSmoothed, rampLength, modeParams[(size_t) mode].depth.read() * 0.01f);
+    resetRamp (gainSmoothed, rampLength, undulor::decibelsToGain (outputParam.read()));
 
     coeff1ms = (float) (1.0 - std::exp (-1.0 / (rate * 0.001)));
     volumeGain = 1.0f;
@@ -105,23 +105,37 @@ void UndulorProcessor::prepareToPlay (double newSampleRate, int)
     scopeLatencySamples.store (latency, std::memory_order_relaxed);
 
     prepareScopeCapture (rate);
+
+    // A host that stays bypassed across a new preparation stays bypassed; a fade under way ends.
+    const bool wasBypassed = bypassFade > 0 && bypassFade == bypassFadeLength;
+    bypassFadeLength = std::max (1, rampLength);
+    bypassFade = wasBypassed ? bypassFadeLength : 0;
+    dryLeft.assign ((size_t) bypassFadeLength, 0.0f);
+    dryRight.assign ((size_t) bypassFadeLength, 0.0f);
 }
 
 void UndulorProcessor::readModeSettings (int mode) noexcept
 {
-    const auto& params = modeParams[(size_t) mode];
+    // Every value is finite and within its range here, so a choice's value truncates to a valid index.
+    auto& params = modeParams[(size_t) mode];
 
-    int waveform = choiceIndex (params.waveform->load (std::memory_order_acquire));
+    int waveform = (int) params.waveform.read();
     // The editor offers no saws or pulse in Phase mode; a saved or automated value plays as Sine.
     if (mode == undulor::phaseMode &&
         (waveform == undulor::sawUpWave || waveform == undulor::sawDownWave || waveform == undulor::pwmWave))
         waveform = undulor::sineWave;
 
     currentWaveform = waveform;
-    currentSync = params.sync->load (std::memory_order_acquire) > 0.5f;
-    currentRateHz = params.rate->load (std::memory_order_acquire);
-    currentDivision = choiceIndex (params.division->load (std::memory_order_acquire));
-    currentWidth = params.width->load (std::memory_order_acquire) * 0.01f;
+    currentSync = params.sync.read() > 0.5f;
+    currentRateHz = params.rate.read();
+    currentDivision = (int) params.division.read();
+    currentWidth = params.width.read() * 0.01f;
+}
+
+void UndulorProcessor::setModeWeightTargets (int mode) noexcept
+{
+    for (size_t k = 0; k < modeWeights.size(); ++k)
+        setRampTarget (modeWeights[k], (int) k == mode ? 1.0f : 0.0f);
 }
 
 void UndulorProcessor::fillRamps (int numSamples) noexcept
@@ -134,26 +148,17 @@ void UndulorProcessor::fillRamps (int numSamples) noexcept
     fillRamp (gainSmoothed, rampFills[5], chunk.gain, numSamples);
 }
 
-void UndulorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void UndulorProcessor::runEngine (juce::AudioBuffer<float>& buffer, int mode) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
-
-    // The delay lines exist from the first prepareToPlay on; a host that processes before that gets
-    // its audio back untouched.
-    if (delayLeft.empty())
-        return;
-
-    const int mode = selectedMode();
     readModeSettings (mode);
 
     const auto transport = readTransport();
     hostBpm.store (transport.bpm, std::memory_order_relaxed);
     updateLfoRate (mode, transport);
 
-    setRampTarget (depthSmoothed, modeParams[(size_t) mode].depth->load (std::memory_order_acquire) * 0.01f);
-    setRampTarget (gainSmoothed, undulor::decibelsToGain (outputParam->load (std::memory_order_acquire)));
-    for (size_t k = 0; k < modeWeights.size(); ++k)
-        setRampTarget (modeWeights[k], (int) k == mode ? 1.0f : 0.0f);
+    setRampTarget (depthSmoothed, modeParams[(size_t) mode].depth.read() * 0.01f);
+    setRampTarget (gainSmoothed, undulor::decibelsToGain (outputParam.read()));
+    setModeWeightTargets (mode);
 
     scopeLatencySamples.store (mode == undulor::pitchMode ? pitchLatencySamples.load (std::memory_order_relaxed) : 0,
                                std::memory_order_relaxed);

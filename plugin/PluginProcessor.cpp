@@ -30,21 +30,37 @@ UndulorProcessor::~UndulorProcessor()
     scopeBuffers.reset();
 }
 
+void LimitedParameter::attach (std::atomic<float>* rawValue, const juce::RangedAudioParameter& parameter)
+{
+    raw = rawValue;
+    const auto& range = parameter.getNormalisableRange();
+    start = range.start;
+    end = range.end;
+    lastFinite.store (parameter.convertFrom0to1 (parameter.getDefaultValue()));
+}
+
 void UndulorProcessor::resolveParameterPointers()
 {
+    const auto attach = [this] (LimitedParameter& limited, const juce::String& id)
+    {
+        auto* parameter = apvts.getParameter (id);
+        jassert (parameter != nullptr);
+        limited.attach (apvts.getRawParameterValue (id), *parameter);
+    };
+
     for (int mode = 0; mode < undulor::numModes; ++mode)
     {
         auto& params = modeParams[(size_t) mode];
-        params.sync = apvts.getRawParameterValue (paramId (mode, "Sync"));
-        params.waveform = apvts.getRawParameterValue (paramId (mode, "Waveform"));
-        params.rate = apvts.getRawParameterValue (paramId (mode, "Rate"));
-        params.division = apvts.getRawParameterValue (paramId (mode, "Division"));
-        params.width = apvts.getRawParameterValue (paramId (mode, "Width"));
-        params.depth = apvts.getRawParameterValue (paramId (mode, "Depth"));
+        attach (params.sync, paramId (mode, "Sync"));
+        attach (params.waveform, paramId (mode, "Waveform"));
+        attach (params.rate, paramId (mode, "Rate"));
+        attach (params.division, paramId (mode, "Division"));
+        attach (params.width, paramId (mode, "Width"));
+        attach (params.depth, paramId (mode, "Depth"));
     }
 
-    outputParam = apvts.getRawParameterValue ("output");
-    targetParam = apvts.getRawParameterValue ("target");
+    attach (outputParam, "output");
+    attach (targetParam, "target");
 }
 
 const juce::String UndulorProcessor::getName() const
@@ -118,7 +134,7 @@ bool UndulorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void UndulorProcessor::timerCallback()
 {
-    const int mode = juce::roundToInt (targetParam->load (std::memory_order_acquire));
+    const int mode = juce::roundToInt (targetParam.peek());
     const int wanted = mode == undulor::pitchMode ? pitchLatencySamples.load (std::memory_order_acquire) : 0;
 
     if (wanted != getLatencySamples())

@@ -5,21 +5,53 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-/** Raw parameter values of one mode, resolved once in the constructor. */
+/** A parameter's raw value as the engine uses it: finite and within the parameter's range whatever the
+    host wrote (JUCE keeps a normalised NaN as a raw NaN). A value that is not finite reads as the last
+    finite value read: the value at the last prepareToPlay, or a later one read while its mode played.
+    A stray automation point so holds the sound where it was instead of jumping to a default. */
+class LimitedParameter
+{
+public:
+    /** Message thread, once: the raw value of `parameter`, which belongs to the same processor. */
+    void attach (std::atomic<float>* rawValue, const juce::RangedAudioParameter& parameter);
+
+    /** Audio thread (and prepareToPlay): the value, remembered when finite. */
+    float read() noexcept
+    {
+        const float value = raw->load (std::memory_order_acquire);
+        if (! std::isfinite (value))
+            return lastFinite.load (std::memory_order_relaxed);
+
+        const float limited = std::clamp (value, start, end);
+        lastFinite.store (limited, std::memory_order_relaxed);
+        return limited;
+    }
+
+    /** Any thread: the value read() would give, without remembering it. */
+    float peek() const noexcept
+    {
+        const float value = raw->load (std::memory_order_acquire);
+        return std::isfinite (value) ? std::clamp (value, start, end) : lastFinite.load (std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<float>* raw = nullptr;
+    float start = 0.0f, end = 0.0f;
+    std::atomic<float> lastFinite { 0.0f };
+};
+
+/** The raw values of one mode's parameters, resolved once in the constructor. */
 struct ModeParams
 {
-    std::atomic<float>* sync = nullptr;
-    std::atomic<float>* waveform = nullptr;
-    std::atomic<float>* rate = nullptr;
-    std::atomic<float>* division = nullptr;
-    std::atomic<float>* width = nullptr;
-    std::atomic<float>* depth = nullptr;
+    LimitedParameter sync, waveform, rate, division, width, depth;
 };
 
 class UndulorProcessor : public juce::AudioProcessor, public juce::Timer
@@ -33,6 +65,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    /** The host's bypass: the input delayed by the latency the plug-in reports, faded in and out. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -122,8 +157,7 @@ private:
     void resolveParameterPointers();
 
     std::array<ModeParams, undulor::numModes> modeParams {};
-    std::atomic<float>* outputParam = nullptr;
-    std::atomic<float>* targetParam = nullptr;
+    LimitedParameter outputParam, targetParam;
 
     // Modulation engine (audio thread). Engine.cpp drives a block; Lfo.cpp sets the oscillator's rate.
     struct Transport
@@ -133,13 +167,14 @@ private:
         bool locked = false; // the host plays and gave a song position: the LFO follows it
     };
 
-    static int choiceIndex (float rawValue) noexcept;
-    int selectedMode() const noexcept;
+    void runEngine (juce::AudioBuffer<float>& buffer, int mode) noexcept;
+    int selectedMode() noexcept;
     void readModeSettings (int mode) noexcept;
     Transport readTransport() const noexcept;
     void updateLfoRate (int mode, const Transport& transport) noexcept;
     undulor::LfoState lfoState() const noexcept;
     void keepLfoState (const undulor::LfoState& lfo) noexcept;
+    void setModeWeightTargets (int mode) noexcept;
     void fillRamps (int numSamples) noexcept;
 
     double lfoSampleRate = 48000.0;
@@ -178,6 +213,18 @@ private:
     float pitchDelaySamples = 0.0f;
     double sampleRate = 48000.0;
     std::atomic<int> pitchLatencySamples { 0 };
+
+    // The host's bypass (audio thread; Bypass.cpp). While bypassed, the input goes through the delay
+    // lines and comes out delayed as Pitch mode delays it at rest, weighted by Pitch's mode weight, so
+    // that it keeps the reported latency and the lines stay fed. Entering and leaving fade linearly
+    // between that and the engine's output over the ramp time.
+    void delayedDry (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void crossfadeBypass (juce::AudioBuffer<float>& buffer, int numSamples, int direction) noexcept;
+    void passDelayed (juce::AudioBuffer<float>& buffer, int start, int numSamples, int mode) noexcept;
+
+    int bypassFadeLength = 960;           // samples of the fade
+    int bypassFade = 0;                   // 0: processed ... bypassFadeLength: bypassed
+    std::vector<float> dryLeft, dryRight; // the delayed dry signal of a fade, bypassFadeLength each
 
     // Scope capture (audio thread, except where noted; ScopeCapture.cpp).
     void prepareScopeCapture (double rate) noexcept;

@@ -4,6 +4,7 @@ set(UNDULOR_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/PluginProcessor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/State.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Engine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Bypass.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EngineKernelsBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/EngineKernelsAvx2.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Lfo.cpp

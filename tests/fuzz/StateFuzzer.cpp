@@ -3,6 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "plugin/PluginProcessor.h"
+#include "velmor/LookAndFeel.h"
 
 #include <cmath>
 #include <cstddef>
@@ -17,17 +18,28 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 // The instance under test is prepared once and reused: each run first restores the default state,
-// so a run depends on its input alone (apart from the engine's running phase).
+// so a run depends on its input alone (apart from the engine's running phase). The instance that checks
+// the round trip is reused too, put back into the state it was made with (defaults, and its own accent
+// hue, which differs from the tested instance's) before each run: a restore into it then starts from what
+// a fresh instance holds, without the cost of making one per input.
 struct Harness
 {
     Harness()
     {
         processor.prepareToPlay (sampleRate, blockSize);
         processor.getStateInformation (defaultState);
+
+        // Hues are drawn at random; the round trip's hue check needs the two to differ.
+        if (checker.accentHue.load() == processor.accentHue.load())
+            checker.apvts.state.setProperty (velmor::InstanceAccent::propertyId,
+                                             std::fmod (checker.accentHue.load() + 0.5, 1.0), nullptr);
+        checker.getStateInformation (checkerInitialState);
     }
 
     UndulorProcessor processor;
     juce::MemoryBlock defaultState;
+    UndulorProcessor checker;
+    juce::MemoryBlock checkerInitialState;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
     double inputPhase = 0.0;
@@ -100,12 +112,14 @@ std::vector<double> savedValues (UndulorProcessor& processor, const juce::Memory
     return values;
 }
 
-void checkRoundTrip (UndulorProcessor& processor)
+void checkRoundTrip (Harness& h)
 {
+    auto& processor = h.processor;
     juce::MemoryBlock first;
     processor.getStateInformation (first);
 
-    UndulorProcessor fresh;
+    auto& fresh = h.checker;
+    fresh.setStateInformation (h.checkerInitialState.getData(), (int) h.checkerInitialState.getSize());
     fresh.setStateInformation (first.getData(), (int) first.getSize());
 
     for (auto* parameter : processor.getParameters())
@@ -158,6 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     checkSettingsInRange (h.processor);
     checkProcessing (h);
-    checkRoundTrip (h.processor);
+    checkRoundTrip (h);
     return 0;
 }

@@ -197,4 +197,85 @@ TEST (EngineRobustness, UnusableTransportValuesKeepTheOutputFinite)
         EXPECT_DOUBLE_EQ (processor->hostBpm.load(), row.expectedBpm);
     }
 }
+
+// Raw values a host, a wrapper or a bug might leave in any parameter, in every mode: a value that is not
+// finite reads as the last finite one, a finite one out of range as the nearest end of the range.
+// Twin instances, one given the bad value and the other the value it must read as, play the same.
+TEST (EngineRobustness, RawParameterValuesAreLimitedAndNonFiniteOnesKeepTheLastFiniteValue)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float badValues[] = { nan, inf, -inf, -1.0f, 2.0f, 1.0e30f };
+    constexpr int blockSize = 512;
+
+    for (int mode = 0; mode < undulor::numModes; ++mode)
+    {
+        std::array<std::unique_ptr<UndulorProcessor>, 2> twins { makeProcessor (48000.0), makeProcessor (48000.0) };
+        for (auto& processor : twins)
+        {
+            // Every parameter away from its default, so that the last value and the default differ.
+            for (auto* parameter : processor->getParameters())
+                parameter->setValueNotifyingHost (0.3f);
+            setParam (*processor, "target", (float) mode);
+            processor->prepareToPlay (48000.0, blockSize);
+        }
+
+        auto& bad = *twins[0];
+        auto& good = *twins[1];
+        juce::Random random (mode);
+        juce::MidiBuffer midi;
+
+        const auto playBoth = [&] (int numBlocks, const std::string& what)
+        {
+            for (int block = 0; block < numBlocks; ++block)
+            {
+                juce::AudioBuffer<float> input (2, blockSize);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        input.setSample (c, i, random.nextFloat() - 0.5f);
+
+                auto badOut = input, goodOut = input;
+                bad.processBlock (badOut, midi);
+                good.processBlock (goodOut, midi);
+
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                    {
+                        const float sample = badOut.getSample (c, i);
+                        // 24 dB of output gain on a signal within +-0.5, and a little room.
+                        ASSERT_TRUE (std::isfinite (sample) && std::abs (sample) <= 12.0f) << what << ": " << sample;
+                        ASSERT_EQ (sample, goodOut.getSample (c, i)) << what << ", sample " << i;
+                    }
+            }
+        };
+
+        for (auto* parameter : bad.getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
+            const auto& range = dynamic_cast<juce::RangedAudioParameter*> (parameter)->getNormalisableRange();
+            auto* badRaw = bad.apvts.getRawParameterValue (id);
+            auto* goodRaw = good.apvts.getRawParameterValue (id);
+            const float before = badRaw->load();
+
+            for (const float value : badValues)
+            {
+                const auto what = std::string (undulor::modeNames[(size_t) mode]) + ", " + id.toStdString() + " = " +
+                                  std::to_string (value);
+                badRaw->store (value);
+                if (std::isfinite (value))
+                    goodRaw->store (juce::jlimit (range.start, range.end, value));
+
+                playBoth (2, what);
+
+                // The latency report reads the mode the same way.
+                bad.timerCallback();
+                good.timerCallback();
+                EXPECT_EQ (bad.getLatencySamples(), good.getLatencySamples()) << what;
+
+                badRaw->store (before);
+                goodRaw->store (before);
+                playBoth (1, what + ", restored");
+            }
+        }
+    }
+}
 } // namespace

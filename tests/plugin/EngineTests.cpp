@@ -463,21 +463,26 @@ TEST (PhaseTarget, SawsAndPulsePlayAsSine)
     EXPECT_NE (renderPhase (undulor::triangleWave), sine);
 }
 
-// A waveform index no table has (a raw value written past the parameter) leaves the LFO silent: the
-// Pitch delay rests at its centre and the output is the input 16 ms later.
-TEST (PitchTarget, UnknownWaveformLeavesTheDelayAtItsCentre)
+// A waveform value written past the parameter (as no host or state restore can, but a raw value could
+// be) reads as the nearest choice: the LFO always plays one of the six waveforms.
+TEST (PitchTarget, WaveformValuesPastTheParameterPlayAsTheNearestChoice)
 {
-    auto processor = makeProcessor (48000.0);
-    selectFreeRunning (*processor, undulor::pitchMode, undulor::sineWave, 5.0f, 100.0f);
-    processor->prepareToPlay (48000.0, 512);
-    processor->apvts.getRawParameterValue ("pitchWaveform")->store (7.0f);
+    const auto render = [] (float rawWaveform)
+    {
+        auto processor = makeProcessor (48000.0);
+        selectFreeRunning (*processor, undulor::pitchMode, undulor::sineWave, 5.0f, 100.0f);
+        processor->prepareToPlay (48000.0, 512);
+        processor->apvts.getRawParameterValue ("pitchWaveform")->store (rawWaveform);
 
-    const auto input = noise (2, 4800);
-    auto signal = input;
-    process (*processor, signal, 512);
+        // Several cycles: Random plays as Sine until its level first changes, at the second cycle.
+        auto signal = noise (2, 24000);
+        process (*processor, signal, 512);
+        return signal.channels;
+    };
 
-    EXPECT_EQ (Inspector::pitchDelaySamples (*processor), 768.0f);
-    for (size_t i = 768; i < input[0].size(); i += 31)
-        ASSERT_EQ (signal[0][i], input[0][i - 768]) << i;
+    EXPECT_EQ (render (7.0f), render ((float) undulor::randomWave));
+    EXPECT_EQ (render (1.0e30f), render ((float) undulor::randomWave));
+    EXPECT_EQ (render (-3.0f), render ((float) undulor::sineWave));
+    EXPECT_NE (render ((float) undulor::randomWave), render ((float) undulor::sineWave));
 }
 } // namespace

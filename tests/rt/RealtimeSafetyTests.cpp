@@ -1,6 +1,7 @@
 // processBlock never allocates, frees or locks: counted over blocks of every mode, waveform, sync
 // setting, a mode change, capture on and off, stereo and mono and several block sizes, and with the
-// editor open, painted and its timers running between the blocks.
+// editor open, painted and its timers running between the blocks. The same holds for the host's bypass
+// (processBlockBypassed) and for switching it on and off in every mode.
 #include "RealtimeCounters.h"
 
 #include "plugin/PluginProcessor.h"
@@ -250,6 +251,87 @@ TEST (ProcessBlockWithEditorOpen, NeverAllocatesFreesOrLocksAcrossModeChanges)
         EXPECT_EQ (total.locks, 0);
     }
 }
+
+// The host's bypass in every mode, block sizes from 1 to 4096, with capture on: entering (the fade),
+// staying bypassed, leaving, and switching back in the middle of a fade, with a mode change while
+// bypassed.
+class ProcessBlockBypassed : public ::testing::TestWithParam<int> // channels
+{
+};
+
+TEST_P (ProcessBlockBypassed, NeverAllocatesFreesOrLocksWhileTheHostSwitchesBypass)
+{
+    const int numChannels = GetParam();
+    UndulorProcessor processor;
+    if (numChannels == 1)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.outputBuses.add (juce::AudioChannelSet::mono());
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+    }
+    processor.prepareToPlay (48000.0, 4096);
+    processor.startScopeCapture();
+
+    PlayingHost host;
+    processor.setPlayHead (&host);
+    juce::AudioBuffer<float> storage (numChannels, 4096);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    rtcount::Counts total;
+    long bypassedBlocks = 0;
+
+    // Per step: bypassed or not, and the block length.
+    struct Step
+    {
+        bool bypassed;
+        int blockSize;
+    };
+    const Step steps[] = { { false, 441 }, { true, 64 }, { true, 4096 },  { true, 1 },    { false, 64 },
+                           { true, 441 },  { false, 1 }, { false, 4096 }, { true, 4096 }, { false, 441 } };
+
+    for (int mode = 0; mode < undulor::numModes; ++mode)
+    {
+        setParam (processor, "target", (float) mode);
+        setParam (processor, UndulorProcessor::paramId (mode, "Depth"), 100.0f);
+
+        for (size_t index = 0; index < std::size (steps); ++index)
+        {
+            const auto& step = steps[index];
+            if (index == 3) // a mode change while bypassed
+                setParam (processor, "target", (float) ((mode + 2) % undulor::numModes));
+
+            juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), numChannels, step.blockSize);
+            for (int c = 0; c < numChannels; ++c)
+                for (int i = 0; i < step.blockSize; ++i)
+                    buffer.setSample (c, i, random.nextFloat() - 0.5f);
+            host.ppq += 0.37;
+
+            rtcount::Region region;
+            if (step.bypassed)
+                processor.processBlockBypassed (buffer, midi);
+            else
+                processor.processBlock (buffer, midi);
+            const auto counts = region.counts();
+            total.allocations += counts.allocations;
+            total.frees += counts.frees;
+            total.locks += counts.locks;
+            bypassedBlocks += step.bypassed ? 1 : 0;
+        }
+    }
+
+    processor.setPlayHead (nullptr);
+    EXPECT_EQ (bypassedBlocks, 4 * 5);
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.frees, 0);
+    if (rtcount::countsLocks())
+    {
+        EXPECT_EQ (total.locks, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (MonoAndStereo, ProcessBlockBypassed, ::testing::Values (1, 2),
+                          [] (const auto& param) { return param.param == 1 ? "Mono" : "Stereo"; });
 
 INSTANTIATE_TEST_SUITE_P (MonoAndStereo, ProcessBlock, ::testing::Values (1, 2),
                           [] (const auto& param) { return param.param == 1 ? "Mono" : "Stereo"; });
