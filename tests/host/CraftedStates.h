@@ -136,8 +136,9 @@ struct Case
     bool bypassed;          // the host's bypass flag afterwards (off before)
 };
 
-/** The table of crafted states, around `pluginState` (a state of the plug-in's own, no section). */
-inline std::vector<Case> cases (const juce::MemoryBlock& pluginState)
+/** The table of crafted states, around `pluginState` (a state of the plug-in's own, no section); the
+    nested ones `depth` levels deep (300,000: a 1.5 MB state). */
+inline std::vector<Case> cases (const juce::MemoryBlock& pluginState, int depth = 300000)
 {
     const auto bypass = privateData (true);
     const auto wellFormed = withSection (pluginState, bypass);
@@ -175,9 +176,8 @@ inline std::vector<Case> cases (const juce::MemoryBlock& pluginState)
               return out.getMemoryBlock();
           }(),
           false, false },
-        { "private-data-nested-300000-levels", withSection (pluginState, nestedTree (300000)), true, true },
-        { "private-value-arrays-nested-300000-levels", withSection (pluginState, nestedArrayValue (300000)), true,
-          false },
+        { "private-data-nested-deeply", withSection (pluginState, nestedTree (depth)), true, true },
+        { "private-value-arrays-nested-deeply", withSection (pluginState, nestedArrayValue (depth)), true, false },
         { "private-data-claiming-2-pow-31-minus-1-children",
           withSection (pluginState, treeClaimingChildren (std::numeric_limits<int>::max())), true, true },
         { "private-data-claiming-2-pow-31-minus-1-properties",
