@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets for a bounded time each, on a scratch copy of the committed seed corpus.
 #
-#   scripts/fuzz.sh [seconds] [target...]     targets: state parameter-text typed-text (default: all)
+#   scripts/fuzz.sh [seconds] [target...]     targets: state parameter-text typed-text vst3 (default: all)
 #
 # Needs the address configuration in build-asan (scripts/test.sh makes it; UNDULOR_FUZZ_BUILD names
 # another folder); the targets are brought up to date first. New inputs found go to the scratch corpus,
@@ -15,7 +15,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 if (( ${#targets[@]} == 0 )); then
-    targets=(state parameter-text typed-text)
+    targets=(state parameter-text typed-text vst3)
 fi
 
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || (( seconds < 1 )); then

@@ -2,6 +2,7 @@
 // settings, and typed texts for the parameters and the text fields.
 //   undulor_fuzz_seeds <source folder>   (writes into <source folder>/tests/fuzz/corpus)
 #include "plugin/PluginProcessor.h"
+#include "tests/host/CraftedStates.h"
 
 #include "velmor/LookAndFeel.h"
 
@@ -27,13 +28,25 @@ void write (const juce::File& file, const void* data, size_t size)
     }
 }
 
+// The VST3 boundary target's inputs: a first byte that chooses the mode (even: a component state).
+juce::File vst3Folder;
+
+void writeVst3 (const juce::String& fileName, juce::uint8 mode, const juce::MemoryBlock& data)
+{
+    juce::MemoryBlock input (&mode, 1);
+    input.append (data.getData(), data.getSize());
+    write (vst3Folder.getChildFile (fileName), input.getData(), input.getSize());
+}
+
 // A state as saved, and the same state with a length field beyond the data (cut to the data on restore),
-// so that mutations which lengthen the text stay inside it.
+// so that mutations which lengthen the text stay inside it. For the VST3 boundary, the state as the
+// wrapper saves it: with the private-data section that holds the host's bypass flag.
 void writeState (const juce::File& folder, const juce::String& name, UndulorProcessor& processor)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
     write (folder.getChildFile ("seed-" + name + ".bin"), state.getData(), state.getSize());
+    writeVst3 ("seed-state-" + name, 0, undulor::crafted::withSection (state, undulor::crafted::privateData (false)));
 
     const juce::uint32 openLength = 0x7fffffff;
     std::memcpy (static_cast<char*> (state.getData()) + 4, &openLength, 4);
@@ -143,6 +156,67 @@ void writeTypedTexts (const juce::File& folder)
 }
 } // namespace
 
+// The crafted component states that once crashed a host, around an edited state of the plug-in; and
+// a state saved with the host's bypass on.
+void writeCraftedStates()
+{
+    UndulorProcessor edited;
+    setValue (edited, "target", 2.0f);
+    setValue (edited, "pitchDepth", 33.0f);
+    juce::MemoryBlock state;
+    edited.getStateInformation (state);
+
+    writeVst3 ("seed-state-bypassed", 0, undulor::crafted::withSection (state, undulor::crafted::privateData (true)));
+    for (const auto& c : undulor::crafted::cases (state, 100000)) // nested 100,000 levels: 0.5 MB each
+        writeVst3 (juce::String ("crash-") + c.name, 0, c.data);
+}
+
+// Parameter records (a parameter's index, then a raw double), in blocks of changes.
+juce::MemoryBlock parameterRecords (const std::vector<std::pair<juce::uint8, double>>& records)
+{
+    juce::MemoryBlock data;
+    for (const auto& [index, value] : records)
+    {
+        data.append (&index, 1);
+        data.append (&value, sizeof (value));
+    }
+    return data;
+}
+
+void writeParameterInputs (int numParameters)
+{
+    const auto bypass = (juce::uint8) numParameters;
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+
+    // Each index byte's top bits choose the route: 0x00 the controller, 0x40 the process call, 0x80 both.
+    for (const juce::uint8 route : std::array<juce::uint8, 3> { 0x00, 0x40, 0x80 })
+    {
+        std::vector<std::pair<juce::uint8, double>> ordinary, bypassToggles;
+        for (int i = 0; i < numParameters; ++i)
+            ordinary.push_back ({ (juce::uint8) (route | i), (i % 7) / 6.0 });
+        for (const double value : { 1.0, 0.0, 1.0, 0.5, 0.0 })
+            bypassToggles.push_back ({ (juce::uint8) (route | bypass), value });
+
+        const auto suffix = juce::String::toHexString ((int) route);
+        writeVst3 ("seed-parameters-every-one-" + suffix, 1, parameterRecords (ordinary));
+        writeVst3 ("seed-parameters-bypass-" + suffix, 1, parameterRecords (bypassToggles));
+
+        for (const auto& [name, value] : std::vector<std::pair<const char*, double>> { { "nan", nan },
+                                                                                       { "plus-infinity", inf },
+                                                                                       { "minus-infinity", -inf },
+                                                                                       { "minus-one", -1.0 },
+                                                                                       { "two", 2.0 },
+                                                                                       { "1e30", 1e30 } })
+        {
+            std::vector<std::pair<juce::uint8, double>> records;
+            for (int i = 0; i <= numParameters; ++i)
+                records.push_back ({ (juce::uint8) (route | i), value });
+            writeVst3 ("crash-parameters-" + juce::String (name) + "-" + suffix, 1, parameterRecords (records));
+        }
+    }
+}
+
 int main (int argc, char** argv)
 {
     if (argc != 2)
@@ -155,7 +229,10 @@ int main (int argc, char** argv)
     const juce::File source (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const auto corpus = source.getChildFile ("tests/fuzz/corpus");
 
+    vst3Folder = corpus.getChildFile ("vst3");
     writeStates (corpus.getChildFile ("state"));
+    writeCraftedStates();
+    writeParameterInputs (UndulorProcessor().getParameters().size());
     source.getChildFile ("tests/data/state-0.1.4.bin")
         .copyFileTo (corpus.getChildFile ("state/seed-release-0.1.4.bin"));
     writeParameterTexts (corpus.getChildFile ("parameter-text"));

@@ -1,0 +1,162 @@
+// The host boundary, through the plug-in's VST3 wrapper (compiled in from the build's patched copy of
+// JUCE, as the bundle is) and reached the way a host reaches it: GetPluginFactory, the component, its
+// audio processor and the edit controller. The first byte chooses what the rest is:
+//   even: a component state, given to IComponent::setState (and the controller's setComponentState),
+//         as a host restoring a project does;
+//   odd:  parameter values as raw doubles (NaN and infinities included), sent through the edit
+//         controller and as the process call's parameter changes, the host's bypass among them.
+// Afterwards the instance must play finite audio; after a state every parameter must read as a value
+// in [0, 1] and the component's own state must restore and save the same bytes again; after parameter
+// values the state it saves must restore into an instance that plays finite audio.
+#include "FuzzSupport.h"
+
+#include "tests/vst3/Vst3TestHost.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+using undulor::fuzz::check;
+namespace vst = Steinberg::Vst;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+// One instance for the whole run, set back to its first state before each input.
+struct Harness
+{
+    Harness() : plugin (sampleRate, blockSize)
+    {
+        firstState = plugin.getState();
+        check (firstState.getSize() > 0, "the component saves a state");
+    }
+
+    undulor::vst3test::Plugin plugin;
+    juce::MemoryBlock firstState;
+    std::array<std::array<float, blockSize>, 2> channels {};
+    undulor::vst3test::ParameterChanges changes;
+    double inputPhase = 0.0;
+};
+
+Harness* harness = nullptr;
+
+void playBlock (Harness& h, undulor::vst3test::ParameterChanges* changes)
+{
+    for (int i = 0; i < blockSize; ++i)
+    {
+        const auto sample = (float) (0.5 * std::sin (h.inputPhase));
+        h.inputPhase = std::fmod (h.inputPhase + 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate,
+                                  2.0 * juce::MathConstants<double>::pi);
+        h.channels[0][(size_t) i] = sample;
+        h.channels[1][(size_t) i] = -sample;
+    }
+
+    float* buffers[] = { h.channels[0].data(), h.channels[1].data() };
+    check (h.plugin.process (buffers, buffers, blockSize, changes) == Steinberg::kResultTrue, "process succeeds");
+
+    for (const auto& channel : h.channels)
+        for (const float sample : channel)
+            check (std::isfinite (sample), "finite output");
+}
+
+void checkParametersInRange (Harness& h)
+{
+    for (Steinberg::int32 i = 0; i < h.plugin.controller->getParameterCount(); ++i)
+    {
+        vst::ParameterInfo info {};
+        h.plugin.controller->getParameterInfo (i, info);
+        const auto value = h.plugin.controller->getParamNormalized (info.id);
+        check (std::isfinite (value) && value >= 0.0 && value <= 1.0, "every parameter reads in [0, 1]",
+               "parameter " + juce::String (i) + " reads " + juce::String (value, 17));
+    }
+}
+
+// The component's state saved now restores and saves the same bytes again.
+void checkStateRoundTrip (Harness& h)
+{
+    const auto saved = h.plugin.getState();
+    h.plugin.setState (saved.getData(), saved.getSize());
+    check (h.plugin.getState() == saved, "the component's own state restores the same");
+}
+
+void fuzzState (Harness& h, const uint8_t* data, size_t size)
+{
+    h.plugin.setState (data, size);
+    playBlock (h, nullptr);
+}
+
+// Records of 9 bytes: a parameter (its index among the controller's, the last one past them the
+// host's bypass), then a raw double. Each record goes one of three ways by its index byte's top bits:
+// the controller, the process call's changes (at an offset within the block), or both.
+void fuzzParameters (Harness& h, const uint8_t* data, size_t size)
+{
+    const auto numParameters = (int) h.plugin.parameterIds.size();
+    h.changes.clear();
+    int inBlock = 0;
+
+    for (size_t at = 0; at + 9 <= size; at += 9)
+    {
+        const int index = data[at] % (numParameters + 1);
+        const auto id = index == numParameters ? h.plugin.bypassId : h.plugin.parameterIds[(size_t) index];
+        const int route = data[at] >> 6;
+        double value = 0.0;
+        std::memcpy (&value, data + at + 1, sizeof (value));
+
+        if (route != 1)
+        {
+            h.plugin.controller->setParamNormalized (id, value);
+        }
+        if (route != 0)
+        {
+            h.changes.add (id, (Steinberg::int32) (data[at + 1] % blockSize), value);
+            if (++inBlock == 8)
+            {
+                playBlock (h, &h.changes);
+                h.changes.clear();
+                inBlock = 0;
+            }
+        }
+    }
+
+    playBlock (h, &h.changes);
+    h.changes.clear();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    undulor::fuzz::initialiseJuce();
+    harness = new Harness();
+    undulor::fuzz::releaseAtExit ([] { delete harness; });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size == 0 || size > (size_t) std::numeric_limits<int>::max())
+        return -1;
+
+    const undulor::fuzz::Run run;
+    auto& h = *harness;
+    h.plugin.setState (h.firstState.getData(), h.firstState.getSize());
+
+    if ((data[0] & 1) == 0)
+    {
+        fuzzState (h, data + 1, size - 1);
+        checkParametersInRange (h);
+        checkStateRoundTrip (h);
+    }
+    else
+    {
+        // What a host sent is its own to read back; the audio must stay finite, and the state the
+        // instance saves now must restore into a working instance.
+        fuzzParameters (h, data + 1, size - 1);
+        const auto saved = h.plugin.getState();
+        h.plugin.setState (saved.getData(), saved.getSize());
+    }
+
+    playBlock (h, nullptr);
+    return 0;
+}
