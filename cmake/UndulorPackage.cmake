@@ -42,7 +42,15 @@ if(TARGET Undulor_Standalone)
     install(FILES "${PROJECT_SOURCE_DIR}/packaging/undulor.desktop"
             DESTINATION share/applications
             PERMISSIONS ${undulor_file_permissions})
-    install(FILES "${PROJECT_SOURCE_DIR}/resources/logo.svg"
+    # The square application icon made from the logo's emblem, as the first command installs it.
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(undulor_icon "${CMAKE_BINARY_DIR}/packaging/undulor.svg")
+    add_custom_command(OUTPUT "${undulor_icon}"
+                       COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tools/make_icon.py"
+                               "${PROJECT_SOURCE_DIR}/resources/logo.svg" "${undulor_icon}"
+                       DEPENDS "${PROJECT_SOURCE_DIR}/tools/make_icon.py" "${PROJECT_SOURCE_DIR}/resources/logo.svg")
+    add_custom_target(undulor_package_icon ALL DEPENDS "${undulor_icon}")
+    install(FILES "${undulor_icon}"
             DESTINATION share/icons/hicolor/scalable/apps
             RENAME "${UNDULOR_PACKAGE_NAME}.svg"
             PERMISSIONS ${undulor_file_permissions})
@@ -110,7 +118,8 @@ channels), Pitch (vibrato) or Pan, free running or locked to the host's
 tempo, with six waveforms.
 
 This package holds the VST3 plug-in and its factory presets, which VST3 hosts
-show in their preset browsers.")
+show in their preset browsers, and the LV2 plug-in and the standalone
+application where the build makes them.")
 
 include(CPack)
 
@@ -119,6 +128,7 @@ include(CPack)
 if(UNDULOR_BUILD_TESTS AND UNDULOR_BUILD_TOOLS AND UNDULOR_SANITIZER STREQUAL "")
     add_test(NAME debian_package
              COMMAND "${PROJECT_SOURCE_DIR}/tests/package/check-package.sh" "${CMAKE_BINARY_DIR}"
-                     "$<TARGET_FILE:undulor-host>" "${PROJECT_SOURCE_DIR}/presets/factory.txt")
+                     "$<TARGET_FILE:undulor-host>" "${PROJECT_SOURCE_DIR}/presets/factory.txt"
+                     "$<IF:$<TARGET_EXISTS:Undulor_LV2>,with-extra-formats,vst3-only>")
     set_tests_properties(debian_package PROPERTIES TIMEOUT 600 LABELS package)
 endif()

@@ -3,12 +3,16 @@
 # the package should hold, nothing else), the control fields, lintian (no errors; warnings are
 # printed), and the VST3 bundle unpacked from the package loaded through JUCE's hosting.
 #
-#   tests/package/check-package.sh BUILD_FOLDER UNDULOR_HOST FACTORY_PRESETS_TXT
+#   tests/package/check-package.sh BUILD_FOLDER UNDULOR_HOST FACTORY_PRESETS_TXT [with-extra-formats]
+#
+# with-extra-formats: the build makes the LV2 bundle and the standalone application, so the package
+# must carry them too (and the LV2 bundle unpacked from it must load).
 set -euo pipefail
 
 build="$1"
 host="$2"
 factory="$3"
+formats="${4:-vst3-only}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -54,6 +58,13 @@ presets="/usr/share/vst3/presets/Velmor Hesk/Undulor"
     echo "/usr/share/doc/undulor/changelog.gz"
     echo "/usr/share/doc/undulor/copyright"
     sed -n 's/^\[\(.*\)\]$/\1/p' "$factory" | while read -r name; do echo "$presets/$name.vstpreset"; done
+    if [[ "$formats" == "with-extra-formats" ]]; then
+        echo "/usr/lib/lv2/Undulor.lv2/Undulor.so"
+        echo "/usr/lib/lv2/Undulor.lv2/manifest.ttl"
+        echo "/usr/bin/undulor"
+        echo "/usr/share/applications/undulor.desktop"
+        echo "/usr/share/icons/hicolor/scalable/apps/undulor.svg"
+    fi
 } | sort >"$work/required"
 
 missing="$(comm -23 "$work/required" "$work/files")"
@@ -81,5 +92,13 @@ fi
 grep -q 'Velmor Hesk' "$work/info" || fail "the unpacked bundle does not describe itself"
 "$host" render --plugin "$work/root/usr/lib/vst3/Undulor.vst3" --presets "$work/root$presets" \
     --preset "Seasick" --seconds 0.5 --output "$work/seasick.wav" || fail "the unpacked bundle does not render a preset"
+
+if [[ "$formats" == "with-extra-formats" ]]; then
+    "$host" info --plugin "$work/root/usr/lib/lv2/Undulor.lv2" | tee "$work/info-lv2"
+    grep -q 'format      LV2' "$work/info-lv2" || fail "the unpacked LV2 bundle does not load"
+    if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$work/root/usr/share/applications/undulor.desktop" || fail "the desktop entry is not valid"
+    fi
+fi
 
 echo "The package is well formed: $(basename "$deb")"
