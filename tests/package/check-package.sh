@@ -59,7 +59,7 @@ presets="/usr/share/vst3/presets/Velmor Hesk/Undulor"
     echo "/usr/share/doc/undulor/copyright"
     sed -n 's/^\[\(.*\)\]$/\1/p' "$factory" | while read -r name; do echo "$presets/$name.vstpreset"; done
     if [[ "$formats" == "with-extra-formats" ]]; then
-        echo "/usr/lib/lv2/Undulor.lv2/Undulor.so"
+        echo "/usr/lib/lv2/Undulor.lv2/libUndulor.so"
         echo "/usr/lib/lv2/Undulor.lv2/manifest.ttl"
         echo "/usr/bin/undulor"
         echo "/usr/share/applications/undulor.desktop"
