@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -36,6 +38,38 @@ long long windowLength (float ms, double rate)
 }
 
 // The mode drawn: the "target" parameter rounded (any value but 1, 2 and 3 draws as Volume).
+// The lowest and highest value of one column's samples [first, end): minima from the range's low
+// trace and maxima from its high one, or both from one full-rate trace. NaN samples are passed over
+// (a comparison with NaN is false); a column of nothing else is drawn at zero.
+std::pair<float, float> columnExtremes (const ScopeView::RangeTrace& range, long long first, long long end)
+{
+    float low = 1.0e9f;
+    float high = -1.0e9f;
+
+    if (range.fromRawSamples)
+    {
+        for (long long j = first; j < end; ++j)
+        {
+            const float v = range.low.valueAt (j);
+            low = std::min (low, v);
+            high = std::max (high, v);
+        }
+    }
+    else
+    {
+        for (long long j = first; j < end; ++j)
+        {
+            low = std::min (low, range.low.valueAt (j));
+            high = std::max (high, range.high.valueAt (j));
+        }
+    }
+
+    if (low > high)
+        return { 0.0f, 0.0f };
+
+    return { low, high };
+}
+
 int shownMode (UndulorProcessor& processor)
 {
     return juce::roundToInt (processor.apvts.getRawParameterValue ("target")->load (std::memory_order_relaxed));
@@ -741,31 +775,7 @@ void ScopeView::paintZoomColumns (juce::Graphics& g, juce::Rectangle<float> area
                 continue;
             }
 
-            // NaN samples are passed over (a comparison with NaN is false); a column of nothing
-            // else is drawn at zero.
-            float low = 1.0e9f;
-            float high = -1.0e9f;
-
-            if (range.fromRawSamples)
-            {
-                for (long long j = first; j < end; ++j)
-                {
-                    const float v = range.low.valueAt (j);
-                    low = std::min (low, v);
-                    high = std::max (high, v);
-                }
-            }
-            else
-            {
-                for (long long j = first; j < end; ++j)
-                {
-                    low = std::min (low, range.low.valueAt (j));
-                    high = std::max (high, range.high.valueAt (j));
-                }
-            }
-
-            if (low > high)
-                low = high = 0.0f;
+            const auto [low, high] = columnExtremes (range, first, end);
 
             // Joined to the previous column, so that steep edges stay connected.
             float shownLow = low;
@@ -1090,8 +1100,8 @@ void ScopeView::rasteriseColumns (juce::Image::BitmapData& pixels, juce::Rectang
             }
 
             const auto slot = (size_t) (column % slots);
-            float low = 1.0e9f;
-            float high = -1.0e9f;
+            float low = 0.0f;
+            float high = 0.0f;
 
             if (cache.tags[slot] == column)
             {
@@ -1100,27 +1110,7 @@ void ScopeView::rasteriseColumns (juce::Image::BitmapData& pixels, juce::Rectang
             }
             else
             {
-                if (range.fromRawSamples)
-                {
-                    for (long long j = first; j < end; ++j)
-                    {
-                        const float v = range.low.valueAt (j);
-                        low = std::min (low, v);
-                        high = std::max (high, v);
-                    }
-                }
-                else
-                {
-                    for (long long j = first; j < end; ++j)
-                    {
-                        low = std::min (low, range.low.valueAt (j));
-                        high = std::max (high, range.high.valueAt (j));
-                    }
-                }
-
-                if (low > high)
-                    low = high = 0.0f;
-
+                std::tie (low, high) = columnExtremes (range, first, end);
                 cache.tags[slot] = column;
                 cache.lows[slot] = low;
                 cache.highs[slot] = high;

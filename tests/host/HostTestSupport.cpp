@@ -13,6 +13,22 @@ juce::File toolsDirectory()
     return juce::File (UNDULOR_TEST_TOOLS_DIR);
 }
 
+ToolRun runHostTool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { toolsDirectory().getChildFile ("undulor-host").getFullPathName() };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return { -1, "could not start " + command[0] };
+
+    ToolRun run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
 host::HostedPlugin loadBuiltBundle (double sampleRate, int blockSize)
 {
     return host::loadBundle (builtBundle(), sampleRate, blockSize);

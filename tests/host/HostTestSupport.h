@@ -26,6 +26,16 @@ juce::AudioBuffer<float> testInput (double sampleRate, int numChannels, int numS
 /** The parameters' normalised values, in the order the processor lists them. */
 std::vector<float> parameterValues (juce::AudioProcessor& processor);
 
+/** What undulor-host printed and its exit status. */
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output; // stdout and stderr together
+};
+
+/** Runs the built undulor-host with these arguments and waits for it (a minute at most). */
+ToolRun runHostTool (const juce::StringArray& arguments);
+
 /** A fresh empty folder under the system's temporary folder, deleted with this object. */
 struct TemporaryFolder
 {

@@ -19,6 +19,7 @@
 namespace
 {
 using namespace undulor;
+using hosttest::runHostTool;
 
 juce::File presetFolder()
 {
@@ -79,28 +80,6 @@ juce::MemoryBlock wrapperTrailer (const juce::MemoryBlock& componentState)
     if (blobSize > componentState.getSize())
         return {};
     return { static_cast<const char*> (componentState.getData()) + blobSize, componentState.getSize() - blobSize };
-}
-
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
-
-ToolRun runHostTool (const juce::StringArray& arguments)
-{
-    juce::StringArray command { hosttest::toolsDirectory().getChildFile ("undulor-host").getFullPathName() };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    if (! process.start (command))
-        return { -1, "could not start " + command[0] };
-
-    ToolRun run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
 }
 
 // What the tool printed, without the banner a debug build of JUCE prints when it starts.

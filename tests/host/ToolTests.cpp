@@ -13,28 +13,7 @@
 namespace
 {
 using namespace undulor;
-
-struct ToolRun
-{
-    int exitCode = -1;
-    juce::String output; // stdout and stderr together
-};
-
-ToolRun runHostTool (const juce::StringArray& arguments)
-{
-    juce::StringArray command { hosttest::toolsDirectory().getChildFile ("undulor-host").getFullPathName() };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    if (! process.start (command))
-        return { -1, "could not start " + command[0] };
-
-    ToolRun run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
+using hosttest::runHostTool;
 
 juce::AudioBuffer<float> readAudio (const juce::File& file, double& sampleRate)
 {
