@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace velmor
 {
@@ -59,6 +60,23 @@ public:
 
     void paint (juce::Graphics& g) override
     {
+        // The panel fills its own area, so only what it leaves uncovered (at most a seam of a pixel
+        // at its edges) is filled here: filling beneath it too would cost a second fill of the whole
+        // scope for every frame the scope repaints. Only where window pixels are whole device
+        // pixels: elsewhere the panel's edge pixels are partly covered and need the fill beneath.
+        const float deviceScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (std::abs (deviceScale - std::round (deviceScale)) < 1.0e-3f)
+        {
+            const auto covered = panel.getBounds().toFloat().transformedBy (panel.getTransform());
+            const auto inner = juce::Rectangle<int>::leftTopRightBottom (
+                (int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+                (int) std::floor (covered.getRight()), (int) std::floor (covered.getBottom()));
+
+            if (! inner.isEmpty())
+                g.excludeClipRegion (inner);
+        }
+
         g.fillAll (Palette::background);
     }
 
