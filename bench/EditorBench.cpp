@@ -10,8 +10,8 @@
 //
 // --idle measures only the idle case (after one window played), e.g. for a profile of it.
 #include "common/DemoSignal.h"
-#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "plugin/gui/PluginEditor.h"
 
 #include <time.h>
 

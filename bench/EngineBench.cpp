@@ -10,15 +10,6 @@
 #include <map>
 #include <memory>
 
-/** Lets the benchmark pin the baseline kernels, to show what a CPU without AVX2 gets. */
-struct UndulorProcessorInspector
-{
-    static void useBaseline (UndulorProcessor& processor)
-    {
-        processor.engineKernels = &undulor::baselineEngineKernels();
-    }
-};
-
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -86,7 +77,7 @@ void engine (benchmark::State& state, int mode, bool baselineKernels, bool captu
 
     // The benchmark runs whichever kernels the CPU picks, unless it asks for the baseline ones.
     if (baselineKernels)
-        UndulorProcessorInspector::useBaseline (*processor);
+        processor->getEngine().useKernels (undulor::baselineEngineKernels());
 
     NoiseSource source;
     juce::AudioBuffer<float> block (2, blockSize);

@@ -4,7 +4,7 @@
 // is below 2 ms for every case at scale 2. Phase and Pitch windows stop at 2 s. The signal carries a
 // little noise, the worst case for polylines (a sharp turn at every sample).
 #include "plugin/PluginProcessor.h"
-#include "plugin/ScopeView.h"
+#include "plugin/gui/ScopeView.h"
 
 #include <benchmark/benchmark.h>
 

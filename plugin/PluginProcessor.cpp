@@ -1,8 +1,18 @@
-#include "PluginProcessor.h"
-#include "PluginEditor.h"
-#include "ScopeDurationText.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/gui/PluginEditor.h"
 
-#include "velmor/LookAndFeel.h"
+#include "velmor/InstanceHue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double defaultBpm = 120.0;
+
+// The highest tempo the oscillator follows; a host's absurd tempo is limited to it.
+constexpr double maxBpm = 10000.0;
+} // namespace
 
 UndulorProcessor::UndulorProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -13,9 +23,8 @@ UndulorProcessor::UndulorProcessor()
     for (size_t mode = 0; mode < scopeMs.size(); ++mode)
         scopeMs[mode].store (defaultScopeMs[mode]);
 
-    if (! apvts.state.hasProperty (velmor::InstanceAccent::propertyId))
-        apvts.state.setProperty (velmor::InstanceAccent::propertyId, (double) velmor::InstanceAccent::randomHue(),
-                                 nullptr);
+    if (! apvts.state.hasProperty (velmor::InstanceHue::propertyId))
+        apvts.state.setProperty (velmor::InstanceHue::propertyId, (double) velmor::InstanceHue::randomHue(), nullptr);
 
     apvts.state.setProperty ("stateVersion", 1, nullptr);
     cacheStateValues (apvts.state);
@@ -26,17 +35,6 @@ UndulorProcessor::UndulorProcessor()
 UndulorProcessor::~UndulorProcessor()
 {
     stopTimer();
-    liveScopeBuffers.store (nullptr, std::memory_order_release);
-    scopeBuffers.reset();
-}
-
-void LimitedParameter::attach (std::atomic<float>* rawValue, const juce::RangedAudioParameter& parameter)
-{
-    raw = rawValue;
-    const auto& range = parameter.getNormalisableRange();
-    start = range.start;
-    end = range.end;
-    lastFinite.store (parameter.convertFrom0to1 (parameter.getDefaultValue()));
 }
 
 void UndulorProcessor::resolveParameterPointers()
@@ -61,6 +59,82 @@ void UndulorProcessor::resolveParameterPointers()
 
     attach (outputParam, "output");
     attach (targetParam, "target");
+}
+
+undulor::Settings UndulorProcessor::readSettings() noexcept
+{
+    // Every value is finite and within its range here, so a choice's value truncates to a valid index.
+    undulor::Settings settings;
+    settings.mode = undulor::limitMode (juce::roundToInt (targetParam.read()));
+
+    auto& params = modeParams[(size_t) settings.mode];
+    settings.waveform = undulor::playedWaveform (settings.mode, (int) params.waveform.read());
+    settings.sync = params.sync.read() > 0.5f;
+    settings.rateHz = params.rate.read();
+    settings.division = (int) params.division.read();
+    settings.widthPercent = params.width.read();
+    settings.depthPercent = params.depth.read();
+    settings.outputDb = outputParam.read();
+    return settings;
+}
+
+undulor::Transport UndulorProcessor::readTransport() const noexcept
+{
+    undulor::Transport transport;
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            // A tempo that is not a finite number counts as none; absurd ones are limited.
+            const double bpm = position->getBpm().orFallback (defaultBpm);
+            transport.bpm = std::isfinite (bpm) ? std::clamp (bpm, 0.0, maxBpm) : defaultBpm;
+
+            const auto ppq = position->getPpqPosition();
+            const bool usablePpq = ppq.hasValue() && std::isfinite (*ppq);
+            transport.ppq = usablePpq ? *ppq : 0.0;
+            transport.locked = position->getIsPlaying() && usablePpq;
+        }
+    }
+
+    return transport;
+}
+
+juce::AudioBuffer<float> UndulorProcessor::outputChannels (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    // A view of the buffer's channels (up to 32 without allocating); further channels are left alone.
+    const int numChannels = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+    return { buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples() };
+}
+
+void UndulorProcessor::prepareToPlay (double sampleRate, int)
+{
+    // Every parameter's value now becomes the one a later value that is not finite reads as (while
+    // playing, only the selected mode's parameters are read, and remembered, block by block).
+    for (auto& params : modeParams)
+        for (auto* limited :
+             { &params.sync, &params.waveform, &params.rate, &params.division, &params.width, &params.depth })
+            limited->read();
+
+    const auto settings = readSettings();
+    engine.prepare (sampleRate, settings);
+
+    // The Pitch centre delay is the latency while Pitch is selected; the timer follows later changes.
+    setLatencySamples (engine.latencySamples (settings.mode));
+}
+
+void UndulorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto audio = outputChannels (buffer);
+    engine.process (audio, readSettings(), readTransport());
+}
+
+void UndulorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    auto audio = outputChannels (buffer);
+    engine.processBypassed (audio, readSettings(), readTransport());
 }
 
 const juce::String UndulorProcessor::getName() const
@@ -134,8 +208,7 @@ bool UndulorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void UndulorProcessor::timerCallback()
 {
-    const int mode = juce::roundToInt (targetParam.peek());
-    const int wanted = mode == undulor::pitchMode ? pitchLatencySamples.load (std::memory_order_acquire) : 0;
+    const int wanted = engine.latencySamples (juce::roundToInt (targetParam.peek()));
 
     if (wanted != getLatencySamples())
         setLatencySamples (wanted);
@@ -143,37 +216,12 @@ void UndulorProcessor::timerCallback()
 
 void UndulorProcessor::setScopeWindow (int mode, float ms)
 {
-    const int index = juce::jlimit (0, undulor::numModes - 1, mode);
+    const int index = undulor::limitMode (mode);
     const float value = undulor::limitScopeMs (ms, index);
 
     const juce::ScopedLock lock (stateTreeLock);
     apvts.state.setProperty (scopeMsPropertyId (index), (double) value, nullptr);
     scopeMs[(size_t) index].store (value);
-}
-
-UndulorProcessor::ScopeBuffers::ScopeBuffers()
-    : inputMin (new float[decimatedLength] {}), inputMax (new float[decimatedLength] {}),
-      outputMin (new float[decimatedLength] {}), outputMax (new float[decimatedLength] {}),
-      leftMin (new float[decimatedLength] {}), leftMax (new float[decimatedLength] {}),
-      rightMin (new float[decimatedLength] {}), rightMax (new float[decimatedLength] {}),
-      input (new float[fullLength] {}), left (new float[fullLength] {}), right (new float[fullLength] {})
-{
-}
-
-void UndulorProcessor::startScopeCapture()
-{
-    if (scopeBuffers == nullptr)
-    {
-        scopeBuffers = std::make_unique<ScopeBuffers>();
-        liveScopeBuffers.store (scopeBuffers.get(), std::memory_order_release);
-    }
-
-    scopeActive.store (true, std::memory_order_relaxed);
-}
-
-void UndulorProcessor::stopScopeCapture()
-{
-    scopeActive.store (false, std::memory_order_relaxed);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -6,7 +6,7 @@
 // Writes logo-header@2x.png and logo-header@1x.png (the header's 32-unit logo),
 // logo-header-lit@2x.png (one piece lit), about-panel@2x.png and about-licenses@2x.png.
 
-#include "plugin/Credits.h"
+#include "plugin/gui/Credits.h"
 #include "velmor/AboutPanel.h"
 #include "velmor/LookAndFeel.h"
 

@@ -16,11 +16,6 @@ juce::Font Fonts::medium (float height)
     return juce::Font (juce::Font::getDefaultSansSerifFontName(), "Medium", height);
 }
 
-float InstanceAccent::randomHue()
-{
-    return (float) juce::Random::getSystemRandom().nextInt (360) / 360.0f;
-}
-
 juce::Colour InstanceAccent::colourForHue (float hue)
 {
     const float wrapped = hue - std::floor (hue);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "velmor/InstanceHue.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -26,15 +28,10 @@ struct Fonts
     static juce::Font medium (float height);
 };
 
-/** The per-instance accent: a hue kept in the plug-in's state, and the rule that colours it. */
-struct InstanceAccent
+/** The per-instance accent: a hue kept in the plug-in's state (InstanceHue), and the rule that
+    colours it. */
+struct InstanceAccent : InstanceHue
 {
-    /** State property holding an instance's hue. */
-    static inline const juce::Identifier propertyId { "accentHue" };
-
-    /** A uniformly random whole number of degrees, as a fraction of a turn (0, 1/360, ... 359/360). */
-    static float randomHue();
-
     /** The accent colour of a hue: HSL with saturation 0.85 and lightness 0.65; only the hue's
         fractional part counts. */
     static juce::Colour colourForHue (float hue);

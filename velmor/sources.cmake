@@ -1,5 +1,6 @@
 # The UI kit. It depends on JUCE only.
 set(VELMOR_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/InstanceHue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LookAndFeel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HoverFade.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Knob.cpp

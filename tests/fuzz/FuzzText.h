@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/Utf8.h"
+#include "plugin/state/Utf8.h"
 
 #include <juce_core/juce_core.h>
 

@@ -4,9 +4,9 @@
 #include "FuzzSupport.h"
 #include "FuzzText.h"
 
-#include "plugin/DepthText.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/ScopeDurationText.h"
+#include "plugin/params/DepthText.h"
+#include "plugin/scope/ScopeWindow.h"
 
 #include <cmath>
 
@@ -37,7 +37,7 @@ void checkScopeDuration (int mode, const juce::String& text)
 
     // Any float, the mode itself out of range too, is limited to the mode's windows.
     const float typed = ms.value_or (std::nanf (""));
-    const int clampedMode = juce::jlimit (0, undulor::numModes - 1, mode);
+    const int clampedMode = undulor::limitMode (mode);
     const float limited = undulor::limitScopeMs (typed, mode);
     check (limited >= UndulorProcessor::minScopeMs && limited <= UndulorProcessor::maxScopeMs[(size_t) clampedMode],
            "a window length is limited to the mode's windows");

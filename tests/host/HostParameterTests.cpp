@@ -5,7 +5,7 @@
 // must stay finite and bounded, and the instance must play on normally afterwards.
 #include "HostTestSupport.h"
 #include "host/ParameterSettings.h"
-#include "plugin/Parameters.h"
+#include "plugin/params/Parameters.h"
 
 #include <gtest/gtest.h>
 

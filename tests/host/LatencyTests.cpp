@@ -3,7 +3,7 @@
 
 #include "HostTestSupport.h"
 #include "host/ParameterSettings.h"
-#include "plugin/Parameters.h"
+#include "plugin/params/Parameters.h"
 
 #include <gtest/gtest.h>
 

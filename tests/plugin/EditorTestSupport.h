@@ -4,7 +4,7 @@
 // native window so that the pointer and the keyboard focus can really be on a component, and the
 // message loop.
 
-#include "plugin/PluginEditor.h"
+#include "plugin/gui/PluginEditor.h"
 #include "tests/velmor/KitTestSupport.h"
 
 #include <gtest/gtest.h>

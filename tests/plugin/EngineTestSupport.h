@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the engine and capture tests: parameter setting, a play head the test controls,
-// block-wise processing, and read access to the processor's private engine state.
+// Helpers for the engine and capture tests: parameter setting, a play head the test controls and
+// block-wise processing.
 
 #include "plugin/PluginProcessor.h"
 
@@ -10,79 +10,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-/** Read access to the processor's private engine, target and capture state, for tests only. */
-struct UndulorProcessorInspector
-{
-    static double lfoPhase (const UndulorProcessor& p)
-    {
-        return p.lfoPhase;
-    }
-    static float randomLevel (const UndulorProcessor& p)
-    {
-        return p.randomLevel;
-    }
-    static float volumeGain (const UndulorProcessor& p)
-    {
-        return p.volumeGain;
-    }
-    static float phaseOffset (const UndulorProcessor& p)
-    {
-        return p.phaseOffset;
-    }
-    static float panPosition (const UndulorProcessor& p)
-    {
-        return p.panPosition;
-    }
-    static float pitchDelaySamples (const UndulorProcessor& p)
-    {
-        return p.pitchDelaySamples;
-    }
-    static int pitchLatencySamples (const UndulorProcessor& p)
-    {
-        return p.pitchLatencySamples.load();
-    }
-    static size_t delayLineLength (const UndulorProcessor& p)
-    {
-        return p.delayLeft.size();
-    }
-    static size_t rightDelayLineLength (const UndulorProcessor& p)
-    {
-        return p.delayRight.size();
-    }
-    static int delayMask (const UndulorProcessor& p)
-    {
-        return p.delayMask;
-    }
-    static int currentDivision (const UndulorProcessor& p)
-    {
-        return p.currentDivision;
-    }
-    static float weight (const UndulorProcessor& p, int mode)
-    {
-        return p.modeWeights[(size_t) mode].getCurrentValue();
-    }
-    static bool captureInterrupted (const UndulorProcessor& p)
-    {
-        return p.captureInterrupted;
-    }
-    static int scopeDecimation (const UndulorProcessor& p)
-    {
-        return p.scopeDecimation;
-    }
-    static const UndulorProcessor::ScopeBuffers* scopeBuffers (const UndulorProcessor& p)
-    {
-        return p.scopeBuffers.get();
-    }
-    static const undulor::EngineKernels& kernels (const UndulorProcessor& p)
-    {
-        return *p.engineKernels;
-    }
-    static void useKernels (UndulorProcessor& p, const undulor::EngineKernels& kernels)
-    {
-        p.engineKernels = &kernels;
-    }
-};
 
 namespace enginetest
 {

@@ -3,7 +3,7 @@
 // Helpers for the scope view's tests: access to its label and editor, a processor whose capture
 // rings and counts a test writes itself, and the view painted into an image.
 
-#include "plugin/ScopeView.h"
+#include "plugin/gui/ScopeView.h"
 #include "tests/velmor/KitTestSupport.h"
 #include "velmor/LookAndFeel.h"
 

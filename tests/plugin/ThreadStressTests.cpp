@@ -3,8 +3,8 @@
 // and switches modes; a state thread saves and restores states; and the message thread opens the
 // editor, paints it, runs its timers, changes scope windows and closes it again. Run it under
 // ThreadSanitizer (the build-tsan configuration) to find the races.
-#include "AudioThreadSupport.h"
-#include "EditorTestSupport.h"
+#include "tests/plugin/AudioThreadSupport.h"
+#include "tests/plugin/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 

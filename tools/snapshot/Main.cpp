@@ -5,8 +5,8 @@
 #include "host/CommandLine.h"
 #include "host/ParameterSettings.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/ScopeDurationText.h"
-#include "plugin/ScopeView.h"
+#include "plugin/gui/ScopeView.h"
+#include "plugin/scope/ScopeWindow.h"
 #include "snapshot/EditorSnapshot.h"
 
 #include <iostream>

@@ -6,7 +6,7 @@
 #include "common/DemoSignal.h"
 #include "host/CommandLine.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/ScopeView.h"
+#include "plugin/gui/ScopeView.h"
 
 #include <sys/resource.h>
 

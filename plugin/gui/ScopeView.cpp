@@ -1,0 +1,1149 @@
+#include "plugin/gui/ScopeView.h"
+#include "plugin/scope/ScopeWindow.h"
+
+#include "velmor/LookAndFeel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+#include <utility>
+
+namespace
+{
+constexpr float legendHeight = 18.0f;
+constexpr float dotSize = 9.0f;
+constexpr float panTrackHalfWidth = 100.0f;
+
+using Rings = UndulorProcessor::ScopeBuffers;
+
+// Limits a value for drawing. Non-finite audio must not reach the renderer (a NaN coordinate turns
+// into undefined integer conversions there): NaN counts as `fallback`, infinities are limited.
+float limitedForDrawing (float value, float low, float high, float fallback = 0.0f)
+{
+    return std::isnan (value) ? fallback : juce::jlimit (low, high, value);
+}
+
+// The advance width of a text in a font (JUCE 7 has no TextLayout::getStringWidth).
+float textWidth (const juce::Font& font, const juce::String& text)
+{
+    return font.getStringWidthFloat (text);
+}
+
+// Samples (or frames) in a window of `ms` at `rate` per second: at least 2. Limited far above any
+// real window so that a nonsensical rate cannot overflow the count arithmetic.
+long long windowLength (float ms, double rate)
+{
+    const double length = std::round ((double) ms / 1000.0 * rate);
+    return std::isfinite (length) ? (long long) juce::jlimit (2.0, 1.0e12, length) : 2;
+}
+
+// The mode drawn: the "target" parameter rounded (any value but 1, 2 and 3 draws as Volume).
+// The lowest and highest value of one column's samples [first, end): minima from the range's low
+// trace and maxima from its high one, or both from one full-rate trace. NaN samples are passed over
+// (a comparison with NaN is false); a column of nothing else is drawn at zero.
+std::pair<float, float> columnExtremes (const ScopeView::RangeTrace& range, long long first, long long end)
+{
+    float low = 1.0e9f;
+    float high = -1.0e9f;
+
+    if (range.fromRawSamples)
+    {
+        for (long long j = first; j < end; ++j)
+        {
+            const float v = range.low.valueAt (j);
+            low = std::min (low, v);
+            high = std::max (high, v);
+        }
+    }
+    else
+    {
+        for (long long j = first; j < end; ++j)
+        {
+            low = std::min (low, range.low.valueAt (j));
+            high = std::max (high, range.high.valueAt (j));
+        }
+    }
+
+    if (low > high)
+        return { 0.0f, 0.0f };
+
+    return { low, high };
+}
+
+int shownMode (UndulorProcessor& processor)
+{
+    return juce::roundToInt (processor.apvts.getRawParameterValue ("target")->load (std::memory_order_relaxed));
+}
+
+// Physical pixel columns across a width in the graphics context's units: at least 2.
+int columnsAcross (juce::Graphics& g, float width)
+{
+    const float scale = std::max (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    return std::max ((int) std::floor (width * scale), 2);
+}
+
+// Three one-unit lines across a plot: the centre, the top and the bottom edge.
+void drawGrid (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    g.setColour (velmor::Palette::surface);
+    g.fillRect (plot.getX(), plot.getY() + plot.getHeight() / 2.0f - 0.5f, plot.getWidth(), 1.0f);
+    g.fillRect (plot.getX(), plot.getY() - 0.5f, plot.getWidth(), 1.0f);
+    g.fillRect (plot.getX(), plot.getBottom() - 0.5f, plot.getWidth(), 1.0f);
+}
+
+// "First / Second" in the graphics context's current font, each part in its colour.
+void drawLegend (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& first, juce::Colour firstColour,
+                 const juce::String& second, juce::Colour secondColour)
+{
+    const auto font = g.getCurrentFont();
+    float x = area.getX();
+
+    const auto drawPart = [&] (const juce::String& text, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.drawText (text,
+                    juce::Rectangle<float> (x, area.getY(), std::max (area.getRight() - x, 0.0f), area.getHeight()),
+                    juce::Justification::centredLeft, true);
+        x += textWidth (font, text);
+    };
+
+    drawPart (first, firstColour);
+    drawPart (" / ", velmor::Palette::muted);
+    drawPart (second, secondColour);
+}
+
+// A float's bits: equal values compare equal, NaN included.
+std::uint32_t bitsOf (float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+ScopeView::Trace fullRateTrace (const float* samples, juce::Colour colour)
+{
+    return { samples, Rings::fullMask, nullptr, 0, colour, 0 };
+}
+
+ScopeView::RangeTrace decimatedRange (const float* low, const float* high, juce::Colour colour)
+{
+    return { { low, Rings::decimatedMask, nullptr, 0, colour, 0 },
+             { high, Rings::decimatedMask, nullptr, 0, colour, 0 },
+             colour,
+             false };
+}
+
+// Volume and Pitch below 2 s: the input behind by the Pitch latency, then the output's mid.
+std::vector<ScopeView::Trace> volumePitchTraces (UndulorProcessor& processor, const Rings& rings, juce::Colour accent)
+{
+    const int latency = std::max (processor.scopeLatencySamples.load (std::memory_order_relaxed), 0);
+    return { { rings.input.get(), Rings::fullMask, nullptr, 0, velmor::Palette::muted, latency },
+             { rings.left.get(), Rings::fullMask, rings.right.get(), Rings::fullMask, accent, 0 } };
+}
+
+std::vector<ScopeView::RangeTrace> asRanges (const std::vector<ScopeView::Trace>& traces)
+{
+    std::vector<ScopeView::RangeTrace> ranges;
+    ranges.reserve (traces.size());
+
+    for (const auto& trace : traces)
+        ranges.push_back ({ trace, trace, trace.colour, true });
+
+    return ranges;
+}
+
+// The frames of a window over 2 s in the decimated rings, and the counts that bound them.
+struct Span
+{
+    long long samples = 2, writeCount = 0, oldest = 0, restart = 0;
+};
+
+Span decimatedSpan (UndulorProcessor& processor, float ms)
+{
+    const double rate = processor.scopeDecimatedRate.load (std::memory_order_acquire);
+    const auto writeCount = (long long) processor.scopeDecimatedWritePos.load (std::memory_order_acquire);
+    const auto restart = (long long) processor.scopeDecimatedRestartPos.load (std::memory_order_acquire);
+    return { windowLength (ms, rate), writeCount, std::max (restart, writeCount - Rings::decimatedMask), restart };
+}
+
+// How a window of the full-rate rings is drawn: as min/max columns, as a polyline from `start`
+// (triggered on the input), or (too little captured yet) not at all.
+struct Zoom
+{
+    bool asColumns = false;
+    bool drawn = false;
+    long long samples = 2, start = 0, writeCount = 0, oldest = 0, restart = 0;
+    int columns = 2;
+};
+
+Zoom planZoom (UndulorProcessor& processor, float ms, int columns)
+{
+    Zoom zoom;
+    const auto* rings = processor.liveScopeBuffers.load (std::memory_order_acquire);
+
+    if (rings == nullptr)
+        return zoom;
+
+    // The write count first: a restart position published with a later block is then seen too.
+    const double rate = processor.scopeSampleRate.load (std::memory_order_acquire);
+    const auto writeCount = (long long) processor.scopeFullWritePos.load (std::memory_order_acquire);
+    const auto restart = (long long) processor.scopeFullRestartPos.load (std::memory_order_acquire);
+    const int latency = std::max (processor.scopeLatencySamples.load (std::memory_order_relaxed), 0);
+
+    zoom.samples = windowLength (ms, rate);
+    zoom.columns = columns;
+    zoom.writeCount = writeCount;
+    zoom.restart = restart;
+    // The trigger reads one sample before the oldest usable count.
+    zoom.oldest = std::max (std::max (restart, 1LL), writeCount - Rings::fullMask) + latency;
+
+    // More than two samples per pixel column: min/max columns are both faster and truer.
+    if (zoom.samples > 2LL * columns)
+    {
+        zoom.asColumns = true;
+        return zoom;
+    }
+
+    long long start = writeCount - zoom.samples;
+
+    // Only a full window of valid data is drawn.
+    if (start <= zoom.oldest)
+        return zoom;
+
+    // Start at the latest rising zero crossing of the (latency-aligned) input within 50 ms, so that a
+    // periodic signal stands still.
+    const long long reach = std::llround (rate * 0.05);
+
+    if (reach >= 1)
+    {
+        const float* input = rings->input.get();
+
+        for (long long k = start; k > std::max (zoom.oldest, start - reach); --k)
+        {
+            if (input[(k - latency - 1) & Rings::fullMask] <= 0.0f && input[(k - latency) & Rings::fullMask] > 0.0f)
+            {
+                start = k;
+                break;
+            }
+        }
+    }
+
+    zoom.start = start;
+    zoom.drawn = true;
+    return zoom;
+}
+
+// OKLCH to linear sRGB through OKLab, with Björn Ottosson's published matrices.
+struct LinearRgb
+{
+    double red, green, blue;
+
+    bool isDisplayable() const
+    {
+        const auto inRange = [] (double v) { return v >= -0.0001 && v <= 1.0001; };
+        return inRange (red) && inRange (green) && inRange (blue);
+    }
+};
+
+LinearRgb oklchToLinearSrgb (double lightness, double chroma, double hueDegrees)
+{
+    const double hue = hueDegrees * juce::MathConstants<double>::pi / 180.0;
+    const double a = chroma * std::cos (hue);
+    const double b = chroma * std::sin (hue);
+
+    const double l = std::pow (lightness + 0.3963377774 * a + 0.2158037573 * b, 3.0);
+    const double m = std::pow (lightness - 0.1055613458 * a - 0.0638541728 * b, 3.0);
+    const double s = std::pow (lightness - 0.0894841775 * a - 1.2914855480 * b, 3.0);
+
+    return { 4.0767416621 * l - 3.3077115913 * m + 0.2309699292 * s,
+             -1.2684380046 * l + 2.6097574011 * m - 0.3413193965 * s,
+             -0.0041960863 * l - 0.7034186147 * m + 1.7076147010 * s };
+}
+
+juce::uint8 encodeSrgb (double linear)
+{
+    const double v = juce::jlimit (0.0, 1.0, linear);
+    const double encoded = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow (v, 1.0 / 2.4) - 0.055;
+    return (juce::uint8) juce::roundToInt (encoded * 255.0);
+}
+} // namespace
+
+ScopeView::ScopeView (UndulorProcessor& p) : processor (p)
+{
+    // It paints every one of its pixels: nothing behind it is drawn when only it changes.
+    setOpaque (true);
+    processor.startScopeCapture();
+    startTimerHz (frameHz);
+}
+
+ScopeView::~ScopeView()
+{
+    processor.stopScopeCapture();
+    watchClicksOutsideEditor (false);
+
+    // Its callbacks refer to this view; none may run while it goes.
+    if (durationEditor != nullptr)
+    {
+        durationEditor->onReturnKey = nullptr;
+        durationEditor->onEscapeKey = nullptr;
+        durationEditor->onFocusLost = nullptr;
+    }
+
+    durationEditor.reset();
+}
+
+void ScopeView::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (durationBounds.contains (e.getEventRelativeTo (this).position) ? juce::MouseCursor::IBeamCursor
+                                                                                   : juce::MouseCursor::NormalCursor);
+}
+
+juce::String ScopeView::formatDurationMs (float ms)
+{
+    return undulor::scopeWindowText (ms);
+}
+
+juce::Colour ScopeView::getPhaseColour (float degrees) const
+{
+    constexpr double lightness = 0.75;
+    constexpr double chroma = 0.15;
+    const double hue = (double) processor.accentHue.load (std::memory_order_acquire) * 360.0 + (double) degrees;
+
+    auto rgb = oklchToLinearSrgb (lightness, chroma, hue);
+
+    // Outside sRGB: the largest chroma that fits, found by bisection.
+    if (! rgb.isDisplayable())
+    {
+        double fits = 0.0;
+        double tooMuch = chroma;
+
+        for (int step = 0; step < 20; ++step)
+        {
+            const double middle = (fits + tooMuch) / 2.0;
+
+            if (oklchToLinearSrgb (lightness, middle, hue).isDisplayable())
+                fits = middle;
+            else
+                tooMuch = middle;
+        }
+
+        rgb = oklchToLinearSrgb (lightness, fits, hue);
+    }
+
+    return juce::Colour (encodeSrgb (rgb.red), encodeSrgb (rgb.green), encodeSrgb (rgb.blue), (juce::uint8) 255);
+}
+
+bool ScopeView::Shown::operator== (const Shown& o) const
+{
+    return mode == o.mode && windowMs == o.windowMs && hue == o.hue && gain == o.gain && semitones == o.semitones &&
+           pan == o.pan && phase == o.phase && rings == o.rings && fullWrite == o.fullWrite &&
+           fullRestart == o.fullRestart && decimatedWrite == o.decimatedWrite &&
+           decimatedRestart == o.decimatedRestart && rate == o.rate && decimatedRate == o.decimatedRate &&
+           latency == o.latency && editing == o.editing;
+}
+
+bool ScopeView::LayerKey::operator== (const LayerKey& o) const
+{
+    return width == o.width && height == o.height && mode == o.mode && scale == o.scale && windowMs == o.windowMs &&
+           hue == o.hue && editing == o.editing;
+}
+
+ScopeView::Shown ScopeView::readShown() const
+{
+    Shown now;
+    now.mode = shownMode (processor);
+    now.windowMs = bitsOf (processor.scopeMs[(size_t) undulor::limitMode (now.mode)].load (std::memory_order_relaxed));
+    now.hue = bitsOf (processor.accentHue.load (std::memory_order_acquire));
+    now.gain = bitsOf (processor.displayVolumeGain.load (std::memory_order_relaxed));
+    now.semitones = bitsOf (processor.displayPitchSemitones.load (std::memory_order_relaxed));
+    now.pan = bitsOf (processor.displayPan.load (std::memory_order_relaxed));
+    now.phase = bitsOf (processor.displayPhase.load (std::memory_order_relaxed));
+    now.rings = processor.liveScopeBuffers.load (std::memory_order_acquire);
+    now.fullWrite = processor.scopeFullWritePos.load (std::memory_order_acquire);
+    now.fullRestart = processor.scopeFullRestartPos.load (std::memory_order_acquire);
+    now.decimatedWrite = processor.scopeDecimatedWritePos.load (std::memory_order_acquire);
+    now.decimatedRestart = processor.scopeDecimatedRestartPos.load (std::memory_order_acquire);
+    now.rate = processor.scopeSampleRate.load (std::memory_order_acquire);
+    now.decimatedRate = processor.scopeDecimatedRate.load (std::memory_order_acquire);
+    now.latency = processor.scopeLatencySamples.load (std::memory_order_relaxed);
+    now.editing = durationEditor != nullptr && durationEditor->isVisible();
+    return now;
+}
+
+ScopeView::Frame ScopeView::makeFrame() const
+{
+    Frame f;
+    f.mode = shownMode (processor);
+    f.ms = processor.scopeMs[(size_t) undulor::limitMode (f.mode)].load (std::memory_order_relaxed);
+
+    f.width = (float) getWidth();
+    f.height = (float) getHeight();
+    f.legendH = std::min (f.height, legendHeight);
+    const float gap = std::min (f.height - f.legendH, 8.0f);
+    const float top = f.legendH + gap;
+    const float rest = f.height - f.legendH - gap;
+    f.legend = { 0.0f, 0.0f, f.width, f.legendH };
+
+    f.accent = velmor::InstanceAccent::colourForHue (processor.accentHue.load (std::memory_order_acquire));
+    f.colour0 = getPhaseColour (0.0f);
+    f.colour60 = getPhaseColour (60.0f);
+    f.rings = processor.liveScopeBuffers.load (std::memory_order_acquire);
+
+    if (f.mode == undulor::panMode)
+    {
+        const float shared = rest - std::min (rest, 4.0f);
+        const float laneHeight = std::max ((shared - 10.0f) / 2.0f, 0.0f);
+        f.upper = { 0.0f, top, f.width, laneHeight };
+        f.lower = { 0.0f, top + shared - laneHeight, f.width, laneHeight };
+    }
+    else if (f.mode == undulor::phaseMode)
+    {
+        f.plot = { 0.0f, top, f.width, std::max (rest - 4.0f, 0.0f) };
+    }
+    else
+    {
+        const float plotH = rest - std::min (rest, 4.0f);
+        const float meterW = std::min (f.width, 14.0f);
+        const float meterLeft = f.width - meterW;
+        const float plotW = meterLeft - std::min (meterLeft, 12.0f);
+        f.trackX = meterLeft + (meterW - 3.0f) / 2.0f;
+        f.plot = { 0.0f, top, plotW, plotH };
+    }
+
+    return f;
+}
+
+void ScopeView::timerCallback()
+{
+    // Nothing arrived and nothing moved since the last picture: the same picture again is wasted.
+    // After half a second of nothing new it only looks a few times a second, and goes back to 60 Hz
+    // as soon as something arrives.
+    const auto now = readShown();
+
+    if (now == shown)
+    {
+        if (++unchangedTicks == idleAfterTicks)
+            startTimerHz (idlePollHz);
+
+        return;
+    }
+
+    if (unchangedTicks >= idleAfterTicks)
+        startTimerHz (frameHz);
+
+    unchangedTicks = 0;
+    shown = now;
+    ++framesAsked;
+    repaint();
+}
+
+void ScopeView::paint (juce::Graphics& g)
+{
+    ++paints;
+    shown = readShown();
+    durationBounds = {};
+
+    const auto frame = makeFrame();
+    durationBounds = durationArea (frame.legend);
+
+    if (! paintIntoImage (g, frame))
+        paintDirect (g, frame);
+}
+
+// The background, the grids, the tracks and their centre ticks, the legend and the window length:
+// everything that does not move with the signal.
+void ScopeView::drawFixedParts (juce::Graphics& g, const Frame& f)
+{
+    g.fillAll (velmor::Palette::background);
+
+    if (f.mode == undulor::panMode)
+    {
+        drawGrid (g, f.upper);
+        drawGrid (g, f.lower);
+    }
+    else if (f.mode == undulor::phaseMode)
+    {
+        drawGrid (g, f.plot);
+    }
+    else
+    {
+        g.setColour (velmor::Palette::surface);
+        g.fillRoundedRectangle (f.trackX, f.plot.getY(), 3.0f, f.plot.getHeight(), 1.5f);
+
+        if (f.mode == undulor::pitchMode)
+        {
+            g.setColour (velmor::Palette::muted);
+            g.fillRect (f.trackX - 3.0f, f.plot.getY() + f.plot.getHeight() / 2.0f - 0.5f, 9.0f, 1.0f);
+        }
+
+        drawGrid (g, f.plot);
+    }
+
+    g.setFont (velmor::Fonts::regular (13.0f));
+
+    if (f.mode == undulor::phaseMode || f.mode == undulor::panMode)
+        drawLegend (g, f.legend, "L", f.colour0, "R", f.colour60);
+    else
+        drawLegend (g, f.legend, "Input", velmor::Palette::muted, "Output", f.accent);
+
+    drawDuration (g, f.legend);
+
+    if (f.mode == undulor::phaseMode || f.mode == undulor::panMode)
+    {
+        const float centreX = f.width / 2.0f;
+        const float centreY = f.legendH / 2.0f;
+
+        g.setColour (velmor::Palette::surface);
+        g.fillRoundedRectangle (centreX - panTrackHalfWidth, centreY - 1.5f, 2.0f * panTrackHalfWidth, 3.0f, 1.5f);
+        g.setColour (velmor::Palette::muted);
+        g.fillRect (centreX - 0.5f, centreY - 4.5f, 1.0f, 9.0f);
+    }
+}
+
+// The live values: the level dot on the side track, or the dots on the legend's track.
+void ScopeView::drawDots (juce::Graphics& g, const Frame& f)
+{
+    if (f.mode == undulor::phaseMode || f.mode == undulor::panMode)
+    {
+        const float centreX = f.width / 2.0f;
+        const float centreY = f.legendH / 2.0f;
+
+        const auto dotAt = [&] (float x, juce::Colour colour)
+        {
+            g.setColour (colour);
+            g.fillEllipse (x - dotSize / 2.0f, centreY - dotSize / 2.0f, dotSize, dotSize);
+        };
+
+        if (f.mode == undulor::phaseMode)
+        {
+            const float phase = processor.displayPhase.load (std::memory_order_relaxed);
+            const float offset = limitedForDrawing (phase, -1.0f, 1.0f);
+            dotAt (centreX + panTrackHalfWidth * offset, f.colour60);
+            dotAt (centreX - panTrackHalfWidth * offset, f.colour0);
+        }
+        else
+        {
+            const float pan = limitedForDrawing (processor.displayPan.load (std::memory_order_relaxed), -1.0f, 1.0f);
+            dotAt (centreX + panTrackHalfWidth * pan, f.colour0.interpolatedWith (f.colour60, (pan + 1.0f) / 2.0f));
+        }
+
+        return;
+    }
+
+    // The dot's height on the track, 0 at the bottom to 1 at the top.
+    const bool pitch = f.mode == undulor::pitchMode;
+    const float semitones = processor.displayPitchSemitones.load (std::memory_order_relaxed);
+    const float gain = processor.displayVolumeGain.load (std::memory_order_relaxed);
+    const float level =
+        pitch ? (limitedForDrawing (semitones, -1.0f, 1.0f) + 1.0f) / 2.0f : limitedForDrawing (gain, 0.0f, 1.0f, 1.0f);
+    const float plotH = f.plot.getHeight();
+    g.setColour (f.accent);
+    g.fillEllipse (f.trackX - 3.0f, f.plot.getY() + plotH - level * plotH - dotSize / 2.0f, dotSize, dotSize);
+}
+
+// Drawn with JUCE's vector drawing, straight into the context: where the view's pixels cannot be
+// matched one to one with an image's (see paintIntoImage).
+void ScopeView::paintDirect (juce::Graphics& g, const Frame& f)
+{
+    drawFixedParts (g, f);
+
+    if (f.rings != nullptr)
+    {
+        const auto* rings = f.rings;
+
+        const auto decimatedColumns = [&] (juce::Rectangle<float> area, const std::vector<RangeTrace>& ranges)
+        {
+            const auto span = decimatedSpan (processor, f.ms);
+            paintZoomColumns (g, area, ranges, span.samples, columnsAcross (g, area.getWidth()), span.writeCount,
+                              span.oldest);
+        };
+
+        if (f.mode == undulor::panMode)
+        {
+            if (f.decimated())
+            {
+                decimatedColumns (f.upper, { decimatedRange (rings->leftMin.get(), rings->leftMax.get(), f.colour0) });
+                decimatedColumns (f.lower,
+                                  { decimatedRange (rings->rightMin.get(), rings->rightMax.get(), f.colour60) });
+            }
+            else
+            {
+                paintZoom (g, f.upper, { fullRateTrace (rings->left.get(), f.colour0) }, f.ms);
+                paintZoom (g, f.lower, { fullRateTrace (rings->right.get(), f.colour60) }, f.ms);
+            }
+        }
+        else if (f.mode == undulor::phaseMode)
+        {
+            // Phase windows never exceed 2 s: always the full-rate rings.
+            paintZoom (g, f.plot,
+                       { fullRateTrace (rings->right.get(), f.colour60), fullRateTrace (rings->left.get(), f.colour0) },
+                       f.ms);
+        }
+        else if (f.decimated())
+        {
+            decimatedColumns (f.plot,
+                              { decimatedRange (rings->inputMin.get(), rings->inputMax.get(), velmor::Palette::muted),
+                                decimatedRange (rings->outputMin.get(), rings->outputMax.get(), f.accent) });
+        }
+        else
+        {
+            paintZoom (g, f.plot, volumePitchTraces (processor, *rings, f.accent), f.ms);
+        }
+    }
+
+    drawDots (g, f);
+}
+
+// The usual way: the fixed parts come from an image drawn once for the size, mode, window and
+// colours; the traces are written into a copy of it pixel by pixel (JUCE would build an edge table
+// over the whole plot for every path and every column, many times the cost); the copy is drawn
+// as one block of pixels. Possible when the view's pixels coincide with whole device pixels, the
+// case at every scale the editor is opened or resized to in steps of its constrainer (the view
+// sits at a multiple of four units): otherwise false, and the caller draws directly.
+bool ScopeView::paintIntoImage (juce::Graphics& g, const Frame& f)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! (scale > 0.0f) || scale > 8.0f)
+        return false;
+
+    // Where the view's origin falls in device pixels.
+    auto* top = getTopLevelComponent();
+    const auto origin = top->getLocalPoint (this, juce::Point<float>());
+    const auto unit = top->getLocalPoint (this, juce::Point<float> (1.0f, 0.0f)) - origin;
+
+    if (std::abs (unit.y) > 1.0e-4f || unit.x <= 0.0f)
+        return false;
+
+    const float deviceScale = scale / unit.x;
+    const auto isWhole = [] (float v) { return std::abs (v - std::round (v)) < 1.0e-3f; };
+
+    if (! isWhole (origin.x * deviceScale) || ! isWhole (origin.y * deviceScale))
+        return false;
+
+    const int pixelWidth = (int) std::ceil (f.width * scale - 1.0e-3f);
+    const int pixelHeight = (int) std::ceil (f.height * scale - 1.0e-3f);
+
+    if (pixelWidth <= 0 || pixelHeight <= 0)
+        return true;
+
+    const LayerKey key { pixelWidth,
+                         pixelHeight,
+                         f.mode,
+                         scale,
+                         bitsOf (f.ms),
+                         bitsOf (processor.accentHue.load (std::memory_order_acquire)),
+                         durationEditor != nullptr && durationEditor->isVisible() };
+
+    if (! fixedLayer.isValid() || ! (key == layerKey))
+    {
+        // Opaque pixels: JUCE copies them onto the window without blending.
+        fixedLayer = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        frameImage = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+        juce::Graphics layer (fixedLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        drawFixedParts (layer, f);
+        layerKey = key;
+    }
+
+    {
+        const juce::Image::BitmapData from (fixedLayer, juce::Image::BitmapData::readOnly);
+        juce::Image::BitmapData to (frameImage, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < pixelHeight; ++y)
+            std::memcpy (to.getLinePointer (y), from.getLinePointer (y),
+                         (size_t) pixelWidth * (size_t) from.pixelStride);
+
+        if (f.rings != nullptr)
+            rasteriseTraces (to, f, scale);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (frameImage, juce::AffineTransform::scale (1.0f / scale));
+    drawDots (g, f);
+    return true;
+}
+
+juce::Rectangle<float> ScopeView::durationArea (juce::Rectangle<float> area) const
+{
+    const int mode = shownMode (processor);
+    const auto text = formatDurationMs (processor.scopeMs[(size_t) undulor::limitMode (mode)].load());
+    const float labelWidth = textWidth (velmor::Fonts::regular (13.0f), text);
+
+    // The hit area reaches a little left of the text.
+    return { area.getRight() - labelWidth - 4.0f, area.getY(), labelWidth + 4.0f, area.getHeight() };
+}
+
+void ScopeView::drawDuration (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    durationBounds = durationArea (area);
+
+    if (durationEditor != nullptr && durationEditor->isVisible())
+        return;
+
+    const int mode = shownMode (processor);
+    const auto text = formatDurationMs (processor.scopeMs[(size_t) undulor::limitMode (mode)].load());
+
+    g.setFont (velmor::Fonts::regular (13.0f));
+    g.setColour (velmor::Palette::muted);
+    g.drawText (text, area, juce::Justification::centredRight, true);
+}
+
+void ScopeView::paintZoom (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<Trace>& traces, float ms)
+{
+    const auto zoom = planZoom (processor, ms, columnsAcross (g, area.getWidth()));
+
+    if (zoom.asColumns)
+    {
+        paintZoomColumns (g, area, asRanges (traces), zoom.samples, zoom.columns, zoom.writeCount, zoom.oldest);
+        return;
+    }
+
+    if (! zoom.drawn)
+        return;
+
+    const long long samples = zoom.samples;
+    const long long start = zoom.start;
+
+    if (g.isClipEmpty())
+        return;
+
+    const float half = area.getHeight() / 2.0f;
+    const float centre = area.getY() + half;
+    const double step = (double) area.getWidth() / (double) (samples - 1);
+    // Bevelled rather than curved joints: JUCE curves a joint in steps of 0.1 radians whatever the
+    // width, so a noisy signal (a sharp turn at every sample) grows to tens of points per sample and
+    // the paint to several milliseconds. At 1.5 units wide the two differ by less than a pixel.
+    const juce::PathStrokeType stroke (1.5f, juce::PathStrokeType::beveled, juce::PathStrokeType::rounded);
+
+    for (const auto& trace : traces)
+    {
+        juce::Path path;
+        path.preallocateSpace ((int) samples * 3 + 3);
+
+        for (long long k = 0; k < samples; ++k)
+        {
+            const auto x = (float) (area.getX() + step * (double) k);
+            const auto y = centre - limitedForDrawing (half * trace.valueAt (start + k), -half, half);
+
+            if (k == 0)
+                path.startNewSubPath (x, y);
+            else
+                path.lineTo (x, y);
+        }
+
+        g.setColour (trace.colour);
+        g.strokePath (path, stroke);
+    }
+}
+
+void ScopeView::paintZoomColumns (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<RangeTrace>& ranges,
+                                  long long samples, int columns, long long writeCount, long long oldestCount)
+{
+    // Columns sit on a fixed grid of the count, so they do not shimmer as the write count advances.
+    const double perColumn = (double) samples / (double) columns;
+    const float columnWidth = area.getWidth() / (float) columns;
+    const long long origin = (long long) std::floor ((double) writeCount / perColumn) - columns;
+
+    const float half = area.getHeight() / 2.0f;
+    const float centre = area.getY() + half;
+
+    for (const auto& range : ranges)
+    {
+        g.setColour (range.colour);
+        bool previousDrawn = false;
+        float previousLow = 0.0f;
+        float previousHigh = 0.0f;
+        float previousTop = 0.0f;
+        float previousBottom = 0.0f;
+
+        for (int i = 0; i < columns; ++i)
+        {
+            const long long column = origin + i;
+            const auto first = (long long) std::ceil (perColumn * (double) column);
+            const auto end = std::max ((long long) std::ceil (perColumn * (double) (column + 1)), first + 1);
+
+            if (first < oldestCount || end > writeCount || column < 0)
+            {
+                previousDrawn = false;
+                continue;
+            }
+
+            const auto [low, high] = columnExtremes (range, first, end);
+
+            // Joined to the previous column, so that steep edges stay connected.
+            float shownLow = low;
+            float shownHigh = high;
+
+            if (previousDrawn)
+            {
+                if (high < previousLow)
+                    shownHigh = previousLow;
+                if (previousHigh < low)
+                    shownLow = previousHigh;
+            }
+
+            const float columnTop = centre - limitedForDrawing (half * shownHigh, -half, half);
+            const float columnBottom =
+                std::max (centre - limitedForDrawing (half * shownLow, -half, half), columnTop + columnWidth);
+            const float left = area.getX() + (float) i * columnWidth;
+            const float right = area.getX() + (float) (i + 1) * columnWidth;
+
+            // Each column is filled on its own: JUCE turns a list of rectangles into one edge table
+            // as wide as the plot, several times slower. Where a column and its neighbour share
+            // heights, a pixel on their border is only partly covered by each and would let the
+            // background through; a bridge over both columns at those heights covers it. The bridge
+            // lies inside the two columns, so the shape drawn stays their union.
+            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left, columnTop, right, columnBottom));
+
+            if (previousDrawn)
+            {
+                const float bridgeTop = std::max (columnTop, previousTop);
+                const float bridgeBottom = std::min (columnBottom, previousBottom);
+
+                if (bridgeBottom > bridgeTop)
+                    g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left - columnWidth, bridgeTop, right,
+                                                                            bridgeBottom));
+            }
+
+            previousDrawn = true;
+            previousLow = low;
+            previousHigh = high;
+            previousTop = columnTop;
+            previousBottom = columnBottom;
+        }
+    }
+}
+
+namespace
+{
+juce::PixelRGB* linePixels (juce::Image::BitmapData& pixels, int y)
+{
+    jassert (pixels.pixelFormat == juce::Image::RGB && pixels.pixelStride == (int) sizeof (juce::PixelRGB));
+    return static_cast<juce::PixelRGB*> (static_cast<void*> (pixels.getLinePointer (y)));
+}
+
+// A pixel of `colour` at coverage `level` (0 to 256) over what is there, as JUCE's renderer blends
+// the edge pixels of a shape.
+inline void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, int level)
+{
+    if (level >= 255 && colour.getAlpha() == 255)
+        pixel.set (colour);
+    else if (level > 0)
+        pixel.blend (colour, (juce::uint32) std::min (level, 255));
+}
+
+// A rectangle in pixels filled with anti-aliased edges: each pixel covered by the fraction of its
+// area inside, measured in 256ths of a pixel as JUCE's edge tables measure it.
+void fillRectPixels (juce::Image::BitmapData& pixels, juce::Rectangle<float> r, juce::PixelARGB colour)
+{
+    const auto toFixed = [] (float v) { return (int) std::floor (v * 256.0f); };
+    const int left = std::max (toFixed (r.getX()), 0);
+    const int right = std::min (toFixed (r.getRight()), pixels.width * 256);
+    const int top = std::max (toFixed (r.getY()), 0);
+    const int bottom = std::min (toFixed (r.getBottom()), pixels.height * 256);
+
+    if (right <= left || bottom <= top)
+        return;
+
+    for (int y = top >> 8; y <= (bottom - 1) >> 8; ++y)
+    {
+        const int rowCover = std::min (bottom, (y + 1) * 256) - std::max (top, y * 256);
+        auto* line = linePixels (pixels, y);
+
+        for (int x = left >> 8; x <= (right - 1) >> 8; ++x)
+        {
+            const int columnCover = std::min (right, (x + 1) * 256) - std::max (left, x * 256);
+            blendPixel (line[x], colour, (rowCover * columnCover) >> 8);
+        }
+    }
+}
+} // namespace
+
+void ScopeView::rasteriseTraces (juce::Image::BitmapData& pixels, const Frame& f, float scale)
+{
+    const auto* rings = f.rings;
+    const auto columnsFor = [scale] (juce::Rectangle<float> area)
+    { return std::max ((int) std::floor (area.getWidth() * std::max (scale, 1.0f)), 2); };
+
+    const auto decimatedColumns = [&] (juce::Rectangle<float> area, const std::vector<RangeTrace>& ranges)
+    {
+        const auto span = decimatedSpan (processor, f.ms);
+        rasteriseColumns (pixels, area, ranges, span.samples, columnsFor (area), span.writeCount, span.oldest,
+                          span.restart, scale);
+    };
+
+    const auto zoom = [&] (juce::Rectangle<float> area, const std::vector<Trace>& traces)
+    {
+        const auto plan = planZoom (processor, f.ms, columnsFor (area));
+
+        if (plan.asColumns)
+            rasteriseColumns (pixels, area, asRanges (traces), plan.samples, plan.columns, plan.writeCount, plan.oldest,
+                              plan.restart, scale);
+        else if (plan.drawn)
+            for (const auto& trace : traces)
+                rasterisePolyline (pixels, area, trace, plan.start, plan.samples, scale);
+    };
+
+    if (f.mode == undulor::panMode)
+    {
+        if (f.decimated())
+        {
+            decimatedColumns (f.upper, { decimatedRange (rings->leftMin.get(), rings->leftMax.get(), f.colour0) });
+            decimatedColumns (f.lower, { decimatedRange (rings->rightMin.get(), rings->rightMax.get(), f.colour60) });
+        }
+        else
+        {
+            zoom (f.upper, { fullRateTrace (rings->left.get(), f.colour0) });
+            zoom (f.lower, { fullRateTrace (rings->right.get(), f.colour60) });
+        }
+    }
+    else if (f.mode == undulor::phaseMode)
+    {
+        zoom (f.plot, { fullRateTrace (rings->right.get(), f.colour60), fullRateTrace (rings->left.get(), f.colour0) });
+    }
+    else if (f.decimated())
+    {
+        decimatedColumns (f.plot,
+                          { decimatedRange (rings->inputMin.get(), rings->inputMax.get(), velmor::Palette::muted),
+                            decimatedRange (rings->outputMin.get(), rings->outputMax.get(), f.accent) });
+    }
+    else
+    {
+        zoom (f.plot, volumePitchTraces (processor, *rings, f.accent));
+    }
+}
+
+// The polyline of paintZoom, 1.5 units wide with round ends, written into the pixels: each pixel is
+// covered by how far its centre lies inside the stroke (the distance to the nearest segment, with
+// a one-pixel soft edge), the pixels of one trace blended once with their largest coverage.
+void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const Trace& trace,
+                                   long long start, long long samples, float scale)
+{
+    const int width = pixels.width;
+    const int height = pixels.height;
+
+    if (coverage.size() != (size_t) width * (size_t) height)
+    {
+        coverage.assign ((size_t) width * (size_t) height, 0.0f);
+        coverageTop.assign ((size_t) width, height);
+        coverageBottom.assign ((size_t) width, -1);
+    }
+
+    const float half = area.getHeight() / 2.0f;
+    const float centre = area.getY() + half;
+    const double step = (double) area.getWidth() / (double) (samples - 1);
+    const float reach = 0.75f * scale + 0.5f; // half the stroke and half a pixel
+
+    const auto pointAt = [&] (long long k)
+    {
+        const auto x = (float) (area.getX() + step * (double) k);
+        const auto y = centre - limitedForDrawing (half * trace.valueAt (start + k), -half, half);
+        return juce::Point<float> (x * scale, y * scale);
+    };
+
+    auto from = pointAt (0);
+
+    for (long long k = 1; k < samples; ++k)
+    {
+        const auto to = pointAt (k);
+        const auto along = to - from;
+        const float lengthSquared = along.x * along.x + along.y * along.y;
+
+        const int left = std::max ((int) std::floor (std::min (from.x, to.x) - reach), 0);
+        const int right = std::min ((int) std::ceil (std::max (from.x, to.x) + reach), width - 1);
+        const int top = std::max ((int) std::floor (std::min (from.y, to.y) - reach), 0);
+        const int bottom = std::min ((int) std::ceil (std::max (from.y, to.y) + reach), height - 1);
+
+        for (int x = left; x <= right; ++x)
+        {
+            const float cx = (float) x + 0.5f;
+            int first = height;
+            int last = -1;
+
+            for (int y = top; y <= bottom; ++y)
+            {
+                const float cy = (float) y + 0.5f;
+                float t =
+                    lengthSquared > 0.0f ? ((cx - from.x) * along.x + (cy - from.y) * along.y) / lengthSquared : 0.0f;
+                t = juce::jlimit (0.0f, 1.0f, t);
+                const float dx = cx - (from.x + t * along.x);
+                const float dy = cy - (from.y + t * along.y);
+                const float cover = reach - std::sqrt (dx * dx + dy * dy);
+
+                if (cover > 0.0f)
+                {
+                    auto& stored = coverage[(size_t) y * (size_t) width + (size_t) x];
+                    stored = std::max (stored, std::min (cover, 1.0f));
+                    first = std::min (first, y);
+                    last = y;
+                }
+            }
+
+            if (last >= 0)
+            {
+                coverageTop[(size_t) x] = std::min (coverageTop[(size_t) x], first);
+                coverageBottom[(size_t) x] = std::max (coverageBottom[(size_t) x], last);
+            }
+        }
+
+        from = to;
+    }
+
+    const auto colour = trace.colour.getPixelARGB();
+
+    for (int x = 0; x < width; ++x)
+    {
+        for (int y = coverageTop[(size_t) x]; y <= coverageBottom[(size_t) x]; ++y)
+        {
+            auto& stored = coverage[(size_t) y * (size_t) width + (size_t) x];
+
+            if (stored > 0.0f)
+                blendPixel (linePixels (pixels, y)[x], colour, (int) (stored * 256.0f));
+
+            stored = 0.0f;
+        }
+
+        coverageTop[(size_t) x] = height;
+        coverageBottom[(size_t) x] = -1;
+    }
+}
+
+// The columns of paintZoomColumns, each rectangle written into the pixels as JUCE would fill it.
+ScopeView::ColumnCache& ScopeView::columnCacheFor (const RangeTrace& range, long long samples, int columns,
+                                                   long long restart, long long writeCount)
+{
+    const auto matches = [&] (const ColumnCache& c)
+    {
+        return c.low == range.low.samples && c.high == range.high.samples && c.paired == range.low.pairedSamples &&
+               c.delay == range.low.delay && c.fromRawSamples == range.fromRawSamples && c.samples == samples &&
+               c.columns == columns && c.restart == restart && c.lastWriteCount <= writeCount;
+    };
+
+    auto* cache = &columnCaches.front();
+
+    for (auto& c : columnCaches)
+    {
+        if (matches (c))
+        {
+            cache = &c;
+            break;
+        }
+
+        if (c.lastUsed < cache->lastUsed)
+            cache = &c;
+    }
+
+    if (! matches (*cache))
+    {
+        cache->low = range.low.samples;
+        cache->high = range.high.samples;
+        cache->paired = range.low.pairedSamples;
+        cache->delay = range.low.delay;
+        cache->fromRawSamples = range.fromRawSamples;
+        cache->samples = samples;
+        cache->columns = columns;
+        cache->restart = restart;
+        cache->tags.assign ((size_t) columns * 2 + 16, -1);
+        cache->lows.resize (cache->tags.size());
+        cache->highs.resize (cache->tags.size());
+    }
+
+    cache->lastWriteCount = writeCount;
+    cache->lastUsed = paints;
+    return *cache;
+}
+
+void ScopeView::rasteriseColumns (juce::Image::BitmapData& pixels, juce::Rectangle<float> area,
+                                  const std::vector<RangeTrace>& ranges, long long samples, int columns,
+                                  long long writeCount, long long oldestCount, long long restart, float scale)
+{
+    const double perColumn = (double) samples / (double) columns;
+    const float columnWidth = area.getWidth() / (float) columns;
+    const long long origin = (long long) std::floor ((double) writeCount / perColumn) - columns;
+
+    const float half = area.getHeight() / 2.0f;
+    const float centre = area.getY() + half;
+
+    const auto fill = [&] (float left, float top, float right, float bottom, juce::PixelARGB colour)
+    {
+        fillRectPixels (
+            pixels,
+            juce::Rectangle<float>::leftTopRightBottom (left * scale, top * scale, right * scale, bottom * scale),
+            colour);
+    };
+
+    for (const auto& range : ranges)
+    {
+        const auto colour = range.colour.getPixelARGB();
+        auto& cache = columnCacheFor (range, samples, columns, restart, writeCount);
+        const auto slots = (long long) cache.tags.size();
+        bool previousDrawn = false;
+        float previousLow = 0.0f, previousHigh = 0.0f, previousTop = 0.0f, previousBottom = 0.0f;
+
+        for (int i = 0; i < columns; ++i)
+        {
+            const long long column = origin + i;
+            const auto first = (long long) std::ceil (perColumn * (double) column);
+            const auto end = std::max ((long long) std::ceil (perColumn * (double) (column + 1)), first + 1);
+
+            if (first < oldestCount || end > writeCount || column < 0)
+            {
+                previousDrawn = false;
+                continue;
+            }
+
+            const auto slot = (size_t) (column % slots);
+            float low = 0.0f;
+            float high = 0.0f;
+
+            if (cache.tags[slot] == column)
+            {
+                low = cache.lows[slot];
+                high = cache.highs[slot];
+            }
+            else
+            {
+                std::tie (low, high) = columnExtremes (range, first, end);
+                cache.tags[slot] = column;
+                cache.lows[slot] = low;
+                cache.highs[slot] = high;
+            }
+
+            float shownLow = low;
+            float shownHigh = high;
+
+            if (previousDrawn)
+            {
+                if (high < previousLow)
+                    shownHigh = previousLow;
+                if (previousHigh < low)
+                    shownLow = previousHigh;
+            }
+
+            const float columnTop = centre - limitedForDrawing (half * shownHigh, -half, half);
+            const float columnBottom =
+                std::max (centre - limitedForDrawing (half * shownLow, -half, half), columnTop + columnWidth);
+            const float left = area.getX() + (float) i * columnWidth;
+            const float right = area.getX() + (float) (i + 1) * columnWidth;
+
+            fill (left, columnTop, right, columnBottom, colour);
+
+            if (previousDrawn)
+            {
+                const float bridgeTop = std::max (columnTop, previousTop);
+                const float bridgeBottom = std::min (columnBottom, previousBottom);
+
+                if (bridgeBottom > bridgeTop)
+                    fill (left - columnWidth, bridgeTop, right, bridgeBottom, colour);
+            }
+
+            previousDrawn = true;
+            previousLow = low;
+            previousHigh = high;
+            previousTop = columnTop;
+            previousBottom = columnBottom;
+        }
+    }
+}

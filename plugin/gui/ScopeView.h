@@ -1,0 +1,185 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** The live scope of the main panel: the selected mode's signals over the mode's window, a legend,
+    the live modulation value and the window length, repainted at 60 Hz. While one exists, the
+    processor captures into its rings; everything is read from what the audio thread published,
+    without locking. A double-click on the window length edits it (ScopeDurationEditor.cpp). */
+class ScopeView : public juce::Component, private juce::Timer
+{
+public:
+    explicit ScopeView (UndulorProcessor&);
+    ~ScopeView() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    /** A colour of fixed perceived lightness (OKLCH 0.75 / 0.15) at the accent hue turned by
+        `degrees`; the chroma is reduced as far as needed to stay inside sRGB. */
+    juce::Colour getPhaseColour (float degrees) const;
+
+    /** "20 ms", "250 ms", "1 s", "1.5 s", "1.25 s", "10 s". */
+    static juce::String formatDurationMs (float ms);
+
+    /** One polyline source: a ring, or the mean of two rings, read at a count. */
+    struct Trace
+    {
+        const float* samples = nullptr;
+        int mask = 0;
+        const float* pairedSamples = nullptr;
+        int pairedMask = 0;
+        juce::Colour colour;
+        int delay = 0; // samples the ring is read behind the count (unpaired traces only)
+
+        float valueAt (long long count) const noexcept
+        {
+            if (pairedSamples != nullptr)
+                return (samples[count & mask] + pairedSamples[count & pairedMask]) * 0.5f;
+
+            return samples[(count - delay) & mask];
+        }
+    };
+
+    /** One column source: minima from `low` and maxima from `high`, or both from one full-rate
+        trace (`fromRawSamples`). */
+    struct RangeTrace
+    {
+        Trace low, high;
+        juce::Colour colour;
+        bool fromRawSamples = false;
+    };
+
+private:
+    friend struct ScopeViewInspector; // test access to the label, the editor and the drawing choice
+
+    /** Everything a picture depends on besides the size: a tick with the same values as the last
+        picture has nothing new to show. Floats are kept as their bits, so that NaN equals NaN. */
+    struct Shown
+    {
+        int mode = 0;
+        std::uint32_t windowMs = 0, hue = 0, gain = 0, semitones = 0, pan = 0, phase = 0;
+        const void* rings = nullptr;
+        std::uint64_t fullWrite = 0, fullRestart = 0, decimatedWrite = 0, decimatedRestart = 0;
+        double rate = 0.0, decimatedRate = 0.0;
+        int latency = 0;
+        bool editing = false;
+
+        bool operator== (const Shown&) const;
+        bool operator!= (const Shown& other) const
+        {
+            return ! operator== (other);
+        }
+    };
+
+    /** What the fixed parts of the picture (background, grid, tracks, legend, window length) were
+        drawn for: redrawn into their image only when one of these changes. */
+    struct LayerKey
+    {
+        int width = 0, height = 0, mode = 0;
+        float scale = 0.0f;
+        std::uint32_t windowMs = 0, hue = 0;
+        bool editing = false;
+
+        bool operator== (const LayerKey&) const;
+    };
+
+    /** One frame's geometry and colours, in the view's units. */
+    struct Frame
+    {
+        int mode = 0;
+        float ms = 0.0f;
+        float width = 0.0f, height = 0.0f, legendH = 0.0f;
+        juce::Rectangle<float> legend;
+        juce::Colour accent, colour0, colour60;
+        const UndulorProcessor::ScopeBuffers* rings = nullptr;
+
+        // Volume and Pitch: the plot and the level track on its right; Phase: the plot; Pan: two lanes.
+        juce::Rectangle<float> plot, upper, lower;
+        float trackX = 0.0f;
+
+        /** Over 2 s: min/max columns from the decimated rings. */
+        bool decimated() const noexcept
+        {
+            return ms > 2000.0f;
+        }
+    };
+
+    void timerCallback() override;
+    Shown readShown() const;
+    Frame makeFrame() const;
+
+    void paintDirect (juce::Graphics&, const Frame&);
+    bool paintIntoImage (juce::Graphics&, const Frame&);
+    void drawFixedParts (juce::Graphics&, const Frame&);
+    void drawDots (juce::Graphics&, const Frame&);
+    void rasteriseTraces (juce::Image::BitmapData&, const Frame&, float scale);
+    void rasterisePolyline (juce::Image::BitmapData&, juce::Rectangle<float> area, const Trace&, long long start,
+                            long long samples, float scale);
+    void rasteriseColumns (juce::Image::BitmapData&, juce::Rectangle<float> area, const std::vector<RangeTrace>&,
+                           long long samples, int columns, long long writeCount, long long oldestCount,
+                           long long restart, float scale);
+
+    /** The minimum and maximum of one column source's columns, kept from frame to frame: a column
+        covers a fixed range of counts, and the samples below the write count do not change, so
+        each frame reads only the columns that are new. */
+    struct ColumnCache
+    {
+        const float* low = nullptr;
+        const float* high = nullptr;
+        const float* paired = nullptr;
+        int delay = 0;
+        bool fromRawSamples = false;
+        long long samples = 0, restart = -1, lastWriteCount = 0, lastUsed = 0;
+        int columns = 0;
+        std::vector<long long> tags; // the column each slot holds, or -1
+        std::vector<float> lows, highs;
+    };
+
+    ColumnCache& columnCacheFor (const RangeTrace&, long long samples, int columns, long long restart,
+                                 long long writeCount);
+
+    juce::Rectangle<float> durationArea (juce::Rectangle<float> legend) const;
+    void drawDuration (juce::Graphics&, juce::Rectangle<float> area);
+    void paintZoom (juce::Graphics&, juce::Rectangle<float> area, const std::vector<Trace>&, float ms);
+    void paintZoomColumns (juce::Graphics&, juce::Rectangle<float> area, const std::vector<RangeTrace>&,
+                           long long samples, int columns, long long writeCount, long long oldestCount);
+
+    void showDurationEditor();
+    void closeDurationEditor (bool commit);
+    bool textChangedSinceOpening() const;
+    void watchClicksOutsideEditor (bool shouldWatch);
+
+    UndulorProcessor& processor;
+    juce::Rectangle<float> durationBounds;
+
+    static constexpr int frameHz = 60;        // while something new arrives
+    static constexpr int idlePollHz = 10;     // while nothing does
+    static constexpr int idleAfterTicks = 30; // unchanged ticks before the slower polling
+
+    Shown shown; // what the last picture showed, or the last requested one will
+    int unchangedTicks = 0;
+    long long framesAsked = 0; // repaints the timer asked for (tests read it)
+    LayerKey layerKey;
+    juce::Image fixedLayer;                       // the fixed parts at the pixel size of the last paint
+    juce::Image frameImage;                       // the fixed parts with the traces on top
+    std::vector<float> coverage;                  // one trace's anti-aliased coverage, pixel by pixel
+    std::vector<int> coverageTop, coverageBottom; // the rows each pixel column of `coverage` touches
+    std::array<ColumnCache, 4> columnCaches;
+    long long paints = 0;
+    std::unique_ptr<juce::TextEditor> durationEditor;
+    int editedMode = 0;
+    juce::String durationShownAtOpening; // the length as the field showed it when it opened
+
+    // A press anywhere else in the window applies the typed length (see ScopeDurationEditor.cpp).
+    std::unique_ptr<juce::MouseListener> outsideClickWatcher;
+    juce::Component::SafePointer<juce::Component> watchedWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScopeView)
+};
