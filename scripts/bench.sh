@@ -22,7 +22,7 @@ scripts/deps.sh --tests
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 cmake -S "$root" -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNDULOR_BUILD_BENCH=ON \
-    -DUNDULOR_BUILD_TESTS=OFF -DUNDULOR_BUILD_TOOLS=OFF >/dev/null
+    -DUNDULOR_BUILD_TESTS=OFF -DUNDULOR_BUILD_TOOLS=ON >/dev/null
 
 if [[ "$which" == "editor" ]]; then
     cmake --build build-release -j "$(nproc)" --target undulor_editor_bench
