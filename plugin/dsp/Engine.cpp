@@ -153,6 +153,14 @@ void Engine::run (juce::AudioBuffer<float>& audio, const Settings& settings, con
     float* right = stereo ? audio.getWritePointer (1) : nullptr;
     const int numSamples = audio.getNumSamples();
 
+    runChunks (left, right, numSamples, rings);
+
+    scope.finish (rings != nullptr);
+    publishTargetDisplays (numSamples);
+}
+
+void Engine::runChunks (float* left, float* right, int numSamples, ScopeBuffers* rings) noexcept
+{
     // Chunk by chunk: the vector stages of one chunk, then the serial stage that smooths its controls
     // and already advances the LFO through the next chunk.
     auto smoothers = smootherState();
@@ -176,7 +184,7 @@ void Engine::run (juce::AudioBuffer<float>& audio, const Settings& settings, con
 
         if (rings != nullptr)
             scope.write (*rings, chunk.inLeft.data(), chunk.inRight.data(), chunk.outLeft.data(), chunk.outRight.data(),
-                         count, stereo);
+                         count, right != nullptr);
 
         start += count;
         count = nextCount;
@@ -185,8 +193,5 @@ void Engine::run (juce::AudioBuffer<float>& audio, const Settings& settings, con
 
     keepSmootherState (smoothers);
     keepLfoState (lfo);
-
-    scope.finish (rings != nullptr);
-    publishTargetDisplays (numSamples);
 }
 } // namespace undulor

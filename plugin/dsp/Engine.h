@@ -152,6 +152,7 @@ private:
 
     // Driver (Engine.cpp): a block's settings, ramps and the chunked run of kernels and capture.
     void run (juce::AudioBuffer<float>& audio, const Settings& settings, const Transport& transport) noexcept;
+    void runChunks (float* left, float* right, int numSamples, ScopeBuffers* rings) noexcept;
     void takeSettings (const Settings& settings) noexcept;
     void setModeWeightTargets (int mode) noexcept;
     void fillRamps (int numSamples) noexcept;
