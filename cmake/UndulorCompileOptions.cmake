@@ -22,11 +22,21 @@ else()
     set(UNDULOR_AVX2_FLAGS "")
 endif()
 
+# The fuzzers are guided by the coverage of our own code: its branches decide whether a state or a text
+# is taken. Only our files carry libFuzzer's instrumentation (JUCE's modules, instrumented too, made
+# every input pay for clearing and scanning their counters); the fuzz targets' own sources add the
+# wrapper code they compile. Programs other than the fuzzers get the sanitizer runtime's empty hooks.
+if(UNDULOR_SANITIZER STREQUAL "address" AND UNDULOR_BUILD_FUZZERS)
+    set(UNDULOR_COVERAGE_FLAGS -fsanitize=fuzzer-no-link)
+else()
+    set(UNDULOR_COVERAGE_FLAGS "")
+endif()
+
 # Adds files of ours to a target, with warnings as errors for them alone.
 function(undulor_add_own_sources target)
     target_sources(${target} PRIVATE ${ARGN})
     set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target}
-                 APPEND PROPERTY COMPILE_OPTIONS ${UNDULOR_WARNING_FLAGS})
+                 APPEND PROPERTY COMPILE_OPTIONS ${UNDULOR_WARNING_FLAGS} ${UNDULOR_COVERAGE_FLAGS})
     foreach(source IN LISTS ARGN)
         if(source MATCHES "Avx2\\.cpp$" AND UNDULOR_AVX2_FLAGS)
             set_property(SOURCE ${source} TARGET_DIRECTORY ${target}
@@ -48,11 +58,6 @@ function(undulor_apply_sanitizer target)
         target_compile_options(${target} PUBLIC -fsanitize=address,undefined -fno-omit-frame-pointer
                                -fno-sanitize-recover=undefined)
         target_link_options(${target} PUBLIC -fsanitize=address,undefined)
-        # The fuzzers are guided by the coverage of the code they test, so that code carries libFuzzer's
-        # instrumentation; other programs get the sanitizer runtime's empty coverage hooks.
-        if(UNDULOR_BUILD_FUZZERS)
-            target_compile_options(${target} PUBLIC -fsanitize=fuzzer-no-link)
-        endif()
     elseif(UNDULOR_SANITIZER STREQUAL "thread")
         target_compile_options(${target} PUBLIC -fsanitize=thread -fno-omit-frame-pointer)
         target_link_options(${target} PUBLIC -fsanitize=thread)
