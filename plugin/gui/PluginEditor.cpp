@@ -44,6 +44,18 @@ velmor::AboutPanel::Info makeAboutInfo()
     return info;
 }
 
+// A selector's labels: the parameter's choice texts, in capitals where `capitals` says so.
+template <size_t count>
+juce::StringArray labelsOf (const std::array<const char*, count>& names, bool capitals)
+{
+    juce::StringArray labels;
+
+    for (const auto* name : names)
+        labels.add (capitals ? juce::String (name).toUpperCase() : juce::String (name));
+
+    return labels;
+}
+
 void styleKnob (velmor::Knob& knob)
 {
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 110, 24);
@@ -54,12 +66,22 @@ void styleKnob (velmor::Knob& knob)
 
 UndulorPanel::UndulorPanel (UndulorProcessor& p)
     : processor (p), logo (velmor::Palette::text), scopeView (p),
-      syncSelector (parameterOf (p, UndulorProcessor::paramId (0, "Sync")), { "FREE", "SYNC" }, 44, 4),
+      syncSelector (parameterOf (p, UndulorProcessor::paramId (0, "Sync")), labelsOf (undulor::syncNames, true), 44, 4),
       waveformSelector (parameterOf (p, UndulorProcessor::paramId (0, "Waveform")),
-                        { "Sine", "Triangle", "Saw Up", "Saw Down", "PWM", "Random" }, 38, 4),
-      typeSelector (parameterOf (p, "target"), { "VOLUME", "PHASE", "PITCH", "PAN" }, 56, 4),
+                        labelsOf (undulor::waveformNames, false), 38, 4),
+      typeSelector (parameterOf (p, "target"), labelsOf (undulor::modeNames, true), 56, 4),
       outputAttachment (std::make_unique<SliderAttachment> (p.apvts, "output", outputKnob)),
       aboutPanel (makeAboutInfo()), tooltipWindow (this, 700)
+{
+    styleKnobs();
+    styleSelectors();
+    connectControls();
+    attachToMode (typeSelector.selectedIndex);
+    addChildren();
+    setSize (680, 460);
+}
+
+void UndulorPanel::styleKnobs()
 {
     for (auto* knob : { &rateKnob, &divisionKnob, &widthKnob, &depthKnob, &outputKnob })
     {
@@ -70,7 +92,10 @@ UndulorPanel::UndulorPanel (UndulorProcessor& p)
     // Output is a gain around 0 dB: its arc grows from the middle, and a double-click returns there.
     outputKnob.setDoubleClickReturnValue (true, 0.0);
     outputKnob.getProperties().set ("bipolar", true);
+}
 
+void UndulorPanel::styleSelectors()
+{
     for (auto* selector : { &syncSelector, &waveformSelector, &typeSelector })
     {
         selector->setSegmentHeight (28);
@@ -79,7 +104,13 @@ UndulorPanel::UndulorPanel (UndulorProcessor& p)
 
     waveformSelector.painter = undulor::paintWaveformIcon;
     waveformSelector.repaint();
+}
 
+// What the controls do beyond their parameters: hints on locked and disabled parts, the rate or
+// division knob for the sync mode, the width lock for the waveform, the per-mode bindings for the
+// type, Pitch's division floor, and the logo's and the info button's clicks.
+void UndulorPanel::connectControls()
+{
     widthKnob.onLockedClick = [this] (const juce::MouseEvent& e) { showTipNow (e, lockedWidthHint); };
 
     syncSelector.onChange = [this] (int) { showSelectedRateKnob(); };
@@ -104,8 +135,18 @@ UndulorPanel::UndulorPanel (UndulorProcessor& p)
     divisionKnob.onDragEnd = [this] { divisionGestures = juce::jmax (0, divisionGestures - 1); };
     divisionKnob.onValueChange = [this] { applyPitchDivisionFloor(); };
 
-    attachToMode (typeSelector.selectedIndex);
+    infoButton.onClick = [this] { aboutPanel.show(); };
+    logo.onDoubleClick = [this]
+    {
+        if (onResetSize)
+            onResetSize();
+    };
+}
 
+// The header, the scope and the selectors (the knobs are added as they are styled), named for
+// tests and tools; the about panel last, so that it covers everything when shown.
+void UndulorPanel::addChildren()
+{
     logo.setComponentID ("logo");
     infoButton.setComponentID ("infoButton");
     scopeView.setComponentID ("scopeView");
@@ -120,25 +161,14 @@ UndulorPanel::UndulorPanel (UndulorProcessor& p)
     aboutPanel.setComponentID ("aboutPanel");
 
     logo.setPlacement (juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid);
-    infoButton.onClick = [this] { aboutPanel.show(); };
 
     addAndMakeVisible (logo);
-    logo.onDoubleClick = [this]
-    {
-        if (onResetSize)
-            onResetSize();
-    };
-
     addAndMakeVisible (infoButton);
     addAndMakeVisible (scopeView);
     addAndMakeVisible (syncSelector);
     addAndMakeVisible (waveformSelector);
     addAndMakeVisible (typeSelector);
-
-    // Last, so that it covers everything when shown.
     addChildComponent (aboutPanel);
-
-    setSize (680, 460);
 }
 
 UndulorPanel::~UndulorPanel() = default;
@@ -151,7 +181,22 @@ void UndulorPanel::resized()
     auto content = bounds.reduced (20, 16);
     contentBottom = content.getBottom();
 
-    auto header = content.removeFromTop (28);
+    layOutHeader (content.removeFromTop (28));
+    content.removeFromTop (16);
+
+    layOutKnobs (content.removeFromBottom (113));
+    content.removeFromBottom (10);
+
+    layOutSelectors (content.removeFromBottom (54), content.getX() + 400);
+    content.removeFromBottom (14);
+
+    scopeView.setBounds (content);
+}
+
+// The info button on the right, the title left of it, the logo on the left at its artwork's
+// proportions.
+void UndulorPanel::layOutHeader (juce::Rectangle<int> header)
+{
     infoButton.setBounds (header.removeFromRight (17).withSizeKeepingCentre (17, 17));
     header.removeFromRight (14);
     titleArea = header;
@@ -160,10 +205,11 @@ void UndulorPanel::resized()
     const int logoWidth =
         artwork.getHeight() > 0.0f ? juce::roundToInt (artwork.getWidth() / artwork.getHeight() * 31.680002f) : 0;
     logo.setBounds (header.getX(), header.getY() + (header.getHeight() - 32) / 2, logoWidth, 32);
+}
 
-    content.removeFromTop (16);
-
-    auto knobBlock = content.removeFromBottom (113);
+// The labels above, then the rate (or division), width, depth and output columns.
+void UndulorPanel::layOutKnobs (juce::Rectangle<int> knobBlock)
+{
     auto knobLabels = knobBlock.removeFromTop (22);
     knobBlock.removeFromTop (4);
 
@@ -178,27 +224,25 @@ void UndulorPanel::resized()
     widthLabelArea = knobLabels.removeFromLeft (135);
     depthLabelArea = knobLabels.removeFromLeft (135);
     outputLabelArea = knobLabels;
+}
 
-    content.removeFromBottom (10);
+// The labels above, then the sync selector, the waveform selector and, from `typeLeft` on, the type
+// selector; the column rules start at the waveform's and the type's left edges.
+void UndulorPanel::layOutSelectors (juce::Rectangle<int> row, int typeLeft)
+{
+    selectorRowArea = row;
+    auto selectorLabels = row.removeFromTop (22);
+    row.removeFromTop (4);
 
-    selectorRowArea = content.removeFromBottom (54);
-    auto selectorRow = selectorRowArea;
-    auto selectorLabels = selectorRow.removeFromTop (22);
-    selectorRow.removeFromTop (4);
-
-    const int typeLeft = content.getX() + 400;
-    syncSelector.setBounds (selectorRow.removeFromLeft (130));
-    typeSelector.setBounds (selectorRow.withLeft (typeLeft));
-    waveformSelector.setBounds (selectorRow.withRight (typeLeft));
+    syncSelector.setBounds (row.removeFromLeft (130));
+    typeSelector.setBounds (row.withLeft (typeLeft));
+    waveformSelector.setBounds (row.withRight (typeLeft));
 
     syncLabelArea = selectorLabels.removeFromLeft (130);
     typeLabelArea = selectorLabels.withLeft (typeLeft);
     waveformLabelArea = selectorLabels.withRight (typeLeft);
     firstDividerX = waveformLabelArea.getX();
     secondDividerX = typeLabelArea.getX();
-
-    content.removeFromBottom (14);
-    scopeView.setBounds (content);
 }
 
 void UndulorPanel::paint (juce::Graphics& g)

@@ -40,6 +40,14 @@ private:
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
+    void styleKnobs();
+    void styleSelectors();
+    void connectControls();
+    void addChildren();
+    void layOutHeader (juce::Rectangle<int> header);
+    void layOutKnobs (juce::Rectangle<int> knobBlock);
+    void layOutSelectors (juce::Rectangle<int> row, int typeLeft);
+
     void showSelectedRateKnob();
     void applyWaveformRestriction();
     void showTipNow (const juce::MouseEvent&, const juce::String& tip);

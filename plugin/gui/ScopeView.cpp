@@ -38,7 +38,6 @@ long long windowLength (float ms, double rate)
     return std::isfinite (length) ? (long long) juce::jlimit (2.0, 1.0e12, length) : 2;
 }
 
-// The mode drawn: the "target" parameter rounded (any value but 1, 2 and 3 draws as Volume).
 // The lowest and highest value of one column's samples [first, end): minima from the range's low
 // trace and maxima from its high one, or both from one full-rate trace. NaN samples are passed over
 // (a comparison with NaN is false); a column of nothing else is drawn at zero.
@@ -71,6 +70,104 @@ std::pair<float, float> columnExtremes (const ScopeView::RangeTrace& range, long
     return { low, high };
 }
 
+// The min/max columns of one range across a plot, each joined to the column before it. Each column
+// is filled on its own: JUCE turns a list of rectangles into one edge table as wide as the plot,
+// several times slower. Where a column and its neighbour share heights, a pixel on their border is
+// only partly covered by each and would let the background through; a bridge over both columns at
+// those heights covers it. The bridge lies inside the two columns, so the shape drawn stays their
+// union. The vector and the pixel drawing share it, so that both draw the same rectangles.
+class JoinedColumns
+{
+public:
+    JoinedColumns (juce::Rectangle<float> area, int columns) noexcept
+        : x (area.getX()), columnWidth (area.getWidth() / (float) columns), half (area.getHeight() / 2.0f),
+          centre (area.getY() + half)
+    {
+    }
+
+    // A column without data: the next one starts afresh.
+    void skip() noexcept
+    {
+        previousDrawn = false;
+    }
+
+    // Column `i` of the plot, from its lowest and highest value: `fill (left, top, right, bottom)`
+    // receives the column and the bridge to the previous one, in the view's units.
+    template <typename Fill>
+    void add (int i, float low, float high, Fill&& fill)
+    {
+        // Joined to the previous column, so that steep edges stay connected.
+        float shownLow = low;
+        float shownHigh = high;
+
+        if (previousDrawn)
+        {
+            if (high < previousLow)
+                shownHigh = previousLow;
+            if (previousHigh < low)
+                shownLow = previousHigh;
+        }
+
+        const float columnTop = centre - limitedForDrawing (half * shownHigh, -half, half);
+        const float columnBottom =
+            std::max (centre - limitedForDrawing (half * shownLow, -half, half), columnTop + columnWidth);
+        const float left = x + (float) i * columnWidth;
+        const float right = x + (float) (i + 1) * columnWidth;
+
+        fill (left, columnTop, right, columnBottom);
+
+        if (previousDrawn)
+        {
+            const float bridgeTop = std::max (columnTop, previousTop);
+            const float bridgeBottom = std::min (columnBottom, previousBottom);
+
+            if (bridgeBottom > bridgeTop)
+                fill (left - columnWidth, bridgeTop, right, bridgeBottom);
+        }
+
+        previousDrawn = true;
+        previousLow = low;
+        previousHigh = high;
+        previousTop = columnTop;
+        previousBottom = columnBottom;
+    }
+
+private:
+    const float x, columnWidth, half, centre;
+    bool previousDrawn = false;
+    float previousLow = 0.0f, previousHigh = 0.0f, previousTop = 0.0f, previousBottom = 0.0f;
+};
+
+// The `columns` min/max columns of a window of `samples` ending at `writeCount` across `area`, the
+// columns before `oldestCount` left out: `extremesOf (column, first, end)` gives the lowest and
+// highest value of the samples [first, end) of a column, `fill` as for JoinedColumns::add. Columns
+// sit on a fixed grid of the count, so they do not shimmer as the write count advances.
+template <typename ExtremesOf, typename Fill>
+void drawJoinedColumns (juce::Rectangle<float> area, long long samples, int columns, long long writeCount,
+                        long long oldestCount, ExtremesOf&& extremesOf, Fill&& fill)
+{
+    const double perColumn = (double) samples / (double) columns;
+    const long long origin = (long long) std::floor ((double) writeCount / perColumn) - columns;
+    JoinedColumns joined (area, columns);
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const long long column = origin + i;
+        const auto first = (long long) std::ceil (perColumn * (double) column);
+        const auto end = std::max ((long long) std::ceil (perColumn * (double) (column + 1)), first + 1);
+
+        if (first < oldestCount || end > writeCount || column < 0)
+        {
+            joined.skip();
+            continue;
+        }
+
+        const auto [low, high] = extremesOf (column, first, end);
+        joined.add (i, low, high, fill);
+    }
+}
+
+// The mode drawn: the "target" parameter rounded (any value but 1, 2 and 3 draws as Volume).
 int shownMode (UndulorProcessor& processor)
 {
     return juce::roundToInt (processor.apvts.getRawParameterValue ("target")->load (std::memory_order_relaxed));
@@ -177,6 +274,20 @@ struct Zoom
     int columns = 2;
 };
 
+// The latest rising zero crossing of the (latency-aligned) input within `reach` samples before
+// `start` and after `oldest`, so that a periodic signal stands still; `start` when there is none.
+long long triggeredStart (const float* input, long long start, long long oldest, long long reach, int latency)
+{
+    if (reach < 1)
+        return start;
+
+    for (long long k = start; k > std::max (oldest, start - reach); --k)
+        if (input[(k - latency - 1) & Rings::fullMask] <= 0.0f && input[(k - latency) & Rings::fullMask] > 0.0f)
+            return k;
+
+    return start;
+}
+
 Zoom planZoom (UndulorProcessor& processor, float ms, int columns)
 {
     Zoom zoom;
@@ -205,31 +316,14 @@ Zoom planZoom (UndulorProcessor& processor, float ms, int columns)
         return zoom;
     }
 
-    long long start = writeCount - zoom.samples;
+    const long long start = writeCount - zoom.samples;
 
     // Only a full window of valid data is drawn.
     if (start <= zoom.oldest)
         return zoom;
 
-    // Start at the latest rising zero crossing of the (latency-aligned) input within 50 ms, so that a
-    // periodic signal stands still.
-    const long long reach = std::llround (rate * 0.05);
-
-    if (reach >= 1)
-    {
-        const float* input = rings->input.get();
-
-        for (long long k = start; k > std::max (zoom.oldest, start - reach); --k)
-        {
-            if (input[(k - latency - 1) & Rings::fullMask] <= 0.0f && input[(k - latency) & Rings::fullMask] > 0.0f)
-            {
-                start = k;
-                break;
-            }
-        }
-    }
-
-    zoom.start = start;
+    // Triggered within the last 50 ms.
+    zoom.start = triggeredStart (rings->input.get(), start, zoom.oldest, std::llround (rate * 0.05), latency);
     zoom.drawn = true;
     return zoom;
 }
@@ -457,80 +551,93 @@ void ScopeView::drawFixedParts (juce::Graphics& g, const Frame& f)
 {
     g.fillAll (velmor::Palette::background);
 
-    if (f.mode == undulor::panMode)
+    switch (f.mode)
     {
-        drawGrid (g, f.upper);
-        drawGrid (g, f.lower);
-    }
-    else if (f.mode == undulor::phaseMode)
-    {
-        drawGrid (g, f.plot);
-    }
-    else
-    {
-        g.setColour (velmor::Palette::surface);
-        g.fillRoundedRectangle (f.trackX, f.plot.getY(), 3.0f, f.plot.getHeight(), 1.5f);
+        case undulor::panMode:
+            drawGrid (g, f.upper);
+            drawGrid (g, f.lower);
+            break;
 
-        if (f.mode == undulor::pitchMode)
-        {
-            g.setColour (velmor::Palette::muted);
-            g.fillRect (f.trackX - 3.0f, f.plot.getY() + f.plot.getHeight() / 2.0f - 0.5f, 9.0f, 1.0f);
-        }
+        case undulor::phaseMode:
+            drawGrid (g, f.plot);
+            break;
 
-        drawGrid (g, f.plot);
+        default:
+            drawLevelTrack (g, f);
+            drawGrid (g, f.plot);
+            break;
     }
 
     g.setFont (velmor::Fonts::regular (13.0f));
 
-    if (f.mode == undulor::phaseMode || f.mode == undulor::panMode)
+    if (f.hasLegendTrack())
         drawLegend (g, f.legend, "L", f.colour0, "R", f.colour60);
     else
         drawLegend (g, f.legend, "Input", velmor::Palette::muted, "Output", f.accent);
 
     drawDuration (g, f.legend);
 
-    if (f.mode == undulor::phaseMode || f.mode == undulor::panMode)
+    if (f.hasLegendTrack())
     {
-        const float centreX = f.width / 2.0f;
-        const float centreY = f.legendH / 2.0f;
-
         g.setColour (velmor::Palette::surface);
-        g.fillRoundedRectangle (centreX - panTrackHalfWidth, centreY - 1.5f, 2.0f * panTrackHalfWidth, 3.0f, 1.5f);
+        g.fillRoundedRectangle (f.legendTrackX() - panTrackHalfWidth, f.legendTrackY() - 1.5f, 2.0f * panTrackHalfWidth,
+                                3.0f, 1.5f);
         g.setColour (velmor::Palette::muted);
-        g.fillRect (centreX - 0.5f, centreY - 4.5f, 1.0f, 9.0f);
+        g.fillRect (f.legendTrackX() - 0.5f, f.legendTrackY() - 4.5f, 1.0f, 9.0f);
     }
 }
 
-// The live values: the level dot on the side track, or the dots on the legend's track.
-void ScopeView::drawDots (juce::Graphics& g, const Frame& f)
+// Volume and Pitch: the track of the level dot beside the plot, in Pitch with a tick at its centre.
+void ScopeView::drawLevelTrack (juce::Graphics& g, const Frame& f)
 {
-    if (f.mode == undulor::phaseMode || f.mode == undulor::panMode)
+    g.setColour (velmor::Palette::surface);
+    g.fillRoundedRectangle (f.trackX, f.plot.getY(), 3.0f, f.plot.getHeight(), 1.5f);
+
+    if (f.mode == undulor::pitchMode)
     {
-        const float centreX = f.width / 2.0f;
-        const float centreY = f.legendH / 2.0f;
+        g.setColour (velmor::Palette::muted);
+        g.fillRect (f.trackX - 3.0f, f.plot.getY() + f.plot.getHeight() / 2.0f - 0.5f, 9.0f, 1.0f);
+    }
+}
 
-        const auto dotAt = [&] (float x, juce::Colour colour)
-        {
-            g.setColour (colour);
-            g.fillEllipse (x - dotSize / 2.0f, centreY - dotSize / 2.0f, dotSize, dotSize);
-        };
+// The live values: Phase's two dots and Pan's one on the legend's track, Volume's and Pitch's level
+// dot on the side track.
+void ScopeView::drawIndicators (juce::Graphics& g, const Frame& f)
+{
+    const auto dotOnLegendTrack = [&] (float x, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillEllipse (x - dotSize / 2.0f, f.legendTrackY() - dotSize / 2.0f, dotSize, dotSize);
+    };
 
-        if (f.mode == undulor::phaseMode)
+    switch (f.mode)
+    {
+        case undulor::phaseMode:
         {
-            const float phase = processor.displayPhase.load (std::memory_order_relaxed);
-            const float offset = limitedForDrawing (phase, -1.0f, 1.0f);
-            dotAt (centreX + panTrackHalfWidth * offset, f.colour60);
-            dotAt (centreX - panTrackHalfWidth * offset, f.colour0);
+            const float offset =
+                limitedForDrawing (processor.displayPhase.load (std::memory_order_relaxed), -1.0f, 1.0f);
+            dotOnLegendTrack (f.legendTrackX() + panTrackHalfWidth * offset, f.colour60);
+            dotOnLegendTrack (f.legendTrackX() - panTrackHalfWidth * offset, f.colour0);
+            break;
         }
-        else
+
+        case undulor::panMode:
         {
             const float pan = limitedForDrawing (processor.displayPan.load (std::memory_order_relaxed), -1.0f, 1.0f);
-            dotAt (centreX + panTrackHalfWidth * pan, f.colour0.interpolatedWith (f.colour60, (pan + 1.0f) / 2.0f));
+            dotOnLegendTrack (f.legendTrackX() + panTrackHalfWidth * pan,
+                              f.colour0.interpolatedWith (f.colour60, (pan + 1.0f) / 2.0f));
+            break;
         }
 
-        return;
+        default:
+            drawLevelDot (g, f);
+            break;
     }
+}
 
+// Volume's gain or Pitch's shift as the dot's height on the side track.
+void ScopeView::drawLevelDot (juce::Graphics& g, const Frame& f)
+{
     // The dot's height on the track, 0 at the bottom to 1 at the top.
     const bool pitch = f.mode == undulor::pitchMode;
     const float semitones = processor.displayPitchSemitones.load (std::memory_order_relaxed);
@@ -542,6 +649,39 @@ void ScopeView::drawDots (juce::Graphics& g, const Frame& f)
     g.fillEllipse (f.trackX - 3.0f, f.plot.getY() + plotH - level * plotH - dotSize / 2.0f, dotSize, dotSize);
 }
 
+// What each mode's plots show. Volume and Pitch: the input, behind by the Pitch latency, and the
+// output's mid. Phase: the right and the left channel in one plot; its windows never exceed 2 s, so
+// always from the full-rate rings. Pan: the left and the right channel in a lane each.
+std::vector<ScopeView::Lane> ScopeView::lanesOf (const Frame& f) const
+{
+    const auto& rings = *f.rings;
+
+    switch (f.mode)
+    {
+        case undulor::panMode:
+            if (f.decimated())
+                return { { f.upper, {}, { decimatedRange (rings.leftMin.get(), rings.leftMax.get(), f.colour0) } },
+                         { f.lower, {}, { decimatedRange (rings.rightMin.get(), rings.rightMax.get(), f.colour60) } } };
+
+            return { { f.upper, { fullRateTrace (rings.left.get(), f.colour0) }, {} },
+                     { f.lower, { fullRateTrace (rings.right.get(), f.colour60) }, {} } };
+
+        case undulor::phaseMode:
+            return { { f.plot,
+                       { fullRateTrace (rings.right.get(), f.colour60), fullRateTrace (rings.left.get(), f.colour0) },
+                       {} } };
+
+        default:
+            if (f.decimated())
+                return { { f.plot,
+                           {},
+                           { decimatedRange (rings.inputMin.get(), rings.inputMax.get(), velmor::Palette::muted),
+                             decimatedRange (rings.outputMin.get(), rings.outputMax.get(), f.accent) } } };
+
+            return { { f.plot, volumePitchTraces (processor, rings, f.accent), {} } };
+    }
+}
+
 // Drawn with JUCE's vector drawing, straight into the context: where the view's pixels cannot be
 // matched one to one with an image's (see paintIntoImage).
 void ScopeView::paintDirect (juce::Graphics& g, const Frame& f)
@@ -550,49 +690,22 @@ void ScopeView::paintDirect (juce::Graphics& g, const Frame& f)
 
     if (f.rings != nullptr)
     {
-        const auto* rings = f.rings;
-
-        const auto decimatedColumns = [&] (juce::Rectangle<float> area, const std::vector<RangeTrace>& ranges)
+        for (const auto& lane : lanesOf (f))
         {
-            const auto span = decimatedSpan (processor, f.ms);
-            paintZoomColumns (g, area, ranges, span.samples, columnsAcross (g, area.getWidth()), span.writeCount,
-                              span.oldest);
-        };
-
-        if (f.mode == undulor::panMode)
-        {
-            if (f.decimated())
+            if (lane.decimated())
             {
-                decimatedColumns (f.upper, { decimatedRange (rings->leftMin.get(), rings->leftMax.get(), f.colour0) });
-                decimatedColumns (f.lower,
-                                  { decimatedRange (rings->rightMin.get(), rings->rightMax.get(), f.colour60) });
+                const auto span = decimatedSpan (processor, f.ms);
+                paintZoomColumns (g, lane.area, lane.ranges, span.samples, columnsAcross (g, lane.area.getWidth()),
+                                  span.writeCount, span.oldest);
             }
             else
             {
-                paintZoom (g, f.upper, { fullRateTrace (rings->left.get(), f.colour0) }, f.ms);
-                paintZoom (g, f.lower, { fullRateTrace (rings->right.get(), f.colour60) }, f.ms);
+                paintZoom (g, lane.area, lane.traces, f.ms);
             }
-        }
-        else if (f.mode == undulor::phaseMode)
-        {
-            // Phase windows never exceed 2 s: always the full-rate rings.
-            paintZoom (g, f.plot,
-                       { fullRateTrace (rings->right.get(), f.colour60), fullRateTrace (rings->left.get(), f.colour0) },
-                       f.ms);
-        }
-        else if (f.decimated())
-        {
-            decimatedColumns (f.plot,
-                              { decimatedRange (rings->inputMin.get(), rings->inputMax.get(), velmor::Palette::muted),
-                                decimatedRange (rings->outputMin.get(), rings->outputMax.get(), f.accent) });
-        }
-        else
-        {
-            paintZoom (g, f.plot, volumePitchTraces (processor, *rings, f.accent), f.ms);
         }
     }
 
-    drawDots (g, f);
+    drawIndicators (g, f);
 }
 
 // The usual way: the fixed parts come from an image drawn once for the size, mode, window and
@@ -605,21 +718,7 @@ bool ScopeView::paintIntoImage (juce::Graphics& g, const Frame& f)
 {
     const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    if (! (scale > 0.0f) || scale > 8.0f)
-        return false;
-
-    // Where the view's origin falls in device pixels.
-    auto* top = getTopLevelComponent();
-    const auto origin = top->getLocalPoint (this, juce::Point<float>());
-    const auto unit = top->getLocalPoint (this, juce::Point<float> (1.0f, 0.0f)) - origin;
-
-    if (std::abs (unit.y) > 1.0e-4f || unit.x <= 0.0f)
-        return false;
-
-    const float deviceScale = scale / unit.x;
-    const auto isWhole = [] (float v) { return std::abs (v - std::round (v)) < 1.0e-3f; };
-
-    if (! isWhole (origin.x * deviceScale) || ! isWhole (origin.y * deviceScale))
+    if (! (scale > 0.0f) || scale > 8.0f || ! onWholeDevicePixels (scale))
         return false;
 
     const int pixelWidth = (int) std::ceil (f.width * scale - 1.0e-3f);
@@ -628,24 +727,7 @@ bool ScopeView::paintIntoImage (juce::Graphics& g, const Frame& f)
     if (pixelWidth <= 0 || pixelHeight <= 0)
         return true;
 
-    const LayerKey key { pixelWidth,
-                         pixelHeight,
-                         f.mode,
-                         scale,
-                         bitsOf (f.ms),
-                         bitsOf (processor.accentHue.load (std::memory_order_acquire)),
-                         durationEditor != nullptr && durationEditor->isVisible() };
-
-    if (! fixedLayer.isValid() || ! (key == layerKey))
-    {
-        // Opaque pixels: JUCE copies them onto the window without blending.
-        fixedLayer = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
-        frameImage = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
-        juce::Graphics layer (fixedLayer);
-        layer.addTransform (juce::AffineTransform::scale (scale));
-        drawFixedParts (layer, f);
-        layerKey = key;
-    }
+    updateFixedLayer (f, pixelWidth, pixelHeight, scale);
 
     {
         const juce::Image::BitmapData from (fixedLayer, juce::Image::BitmapData::readOnly);
@@ -661,8 +743,49 @@ bool ScopeView::paintIntoImage (juce::Graphics& g, const Frame& f)
 
     g.setOpacity (1.0f);
     g.drawImageTransformed (frameImage, juce::AffineTransform::scale (1.0f / scale));
-    drawDots (g, f);
+    drawIndicators (g, f);
     return true;
+}
+
+// Whether the view's origin falls on a whole device pixel, with its units unrotated, at the
+// context's pixel scale.
+bool ScopeView::onWholeDevicePixels (float scale) const
+{
+    auto* top = getTopLevelComponent();
+    const auto origin = top->getLocalPoint (this, juce::Point<float>());
+    const auto unit = top->getLocalPoint (this, juce::Point<float> (1.0f, 0.0f)) - origin;
+
+    if (std::abs (unit.y) > 1.0e-4f || unit.x <= 0.0f)
+        return false;
+
+    const float deviceScale = scale / unit.x;
+    const auto isWhole = [] (float v) { return std::abs (v - std::round (v)) < 1.0e-3f; };
+
+    return isWhole (origin.x * deviceScale) && isWhole (origin.y * deviceScale);
+}
+
+// Draws the fixed parts into their image again when the size, the mode, the window, the colours or
+// the editing of the window length changed since they were drawn.
+void ScopeView::updateFixedLayer (const Frame& f, int pixelWidth, int pixelHeight, float scale)
+{
+    const LayerKey key { pixelWidth,
+                         pixelHeight,
+                         f.mode,
+                         scale,
+                         bitsOf (f.ms),
+                         bitsOf (processor.accentHue.load (std::memory_order_acquire)),
+                         durationEditor != nullptr && durationEditor->isVisible() };
+
+    if (fixedLayer.isValid() && key == layerKey)
+        return;
+
+    // Opaque pixels: JUCE copies them onto the window without blending.
+    fixedLayer = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+    frameImage = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
+    juce::Graphics layer (fixedLayer);
+    layer.addTransform (juce::AffineTransform::scale (scale));
+    drawFixedParts (layer, f);
+    layerKey = key;
 }
 
 juce::Rectangle<float> ScopeView::durationArea (juce::Rectangle<float> area) const
@@ -741,78 +864,15 @@ void ScopeView::paintZoom (juce::Graphics& g, juce::Rectangle<float> area, const
 void ScopeView::paintZoomColumns (juce::Graphics& g, juce::Rectangle<float> area, const std::vector<RangeTrace>& ranges,
                                   long long samples, int columns, long long writeCount, long long oldestCount)
 {
-    // Columns sit on a fixed grid of the count, so they do not shimmer as the write count advances.
-    const double perColumn = (double) samples / (double) columns;
-    const float columnWidth = area.getWidth() / (float) columns;
-    const long long origin = (long long) std::floor ((double) writeCount / perColumn) - columns;
-
-    const float half = area.getHeight() / 2.0f;
-    const float centre = area.getY() + half;
-
     for (const auto& range : ranges)
     {
         g.setColour (range.colour);
-        bool previousDrawn = false;
-        float previousLow = 0.0f;
-        float previousHigh = 0.0f;
-        float previousTop = 0.0f;
-        float previousBottom = 0.0f;
 
-        for (int i = 0; i < columns; ++i)
-        {
-            const long long column = origin + i;
-            const auto first = (long long) std::ceil (perColumn * (double) column);
-            const auto end = std::max ((long long) std::ceil (perColumn * (double) (column + 1)), first + 1);
-
-            if (first < oldestCount || end > writeCount || column < 0)
-            {
-                previousDrawn = false;
-                continue;
-            }
-
-            const auto [low, high] = columnExtremes (range, first, end);
-
-            // Joined to the previous column, so that steep edges stay connected.
-            float shownLow = low;
-            float shownHigh = high;
-
-            if (previousDrawn)
-            {
-                if (high < previousLow)
-                    shownHigh = previousLow;
-                if (previousHigh < low)
-                    shownLow = previousHigh;
-            }
-
-            const float columnTop = centre - limitedForDrawing (half * shownHigh, -half, half);
-            const float columnBottom =
-                std::max (centre - limitedForDrawing (half * shownLow, -half, half), columnTop + columnWidth);
-            const float left = area.getX() + (float) i * columnWidth;
-            const float right = area.getX() + (float) (i + 1) * columnWidth;
-
-            // Each column is filled on its own: JUCE turns a list of rectangles into one edge table
-            // as wide as the plot, several times slower. Where a column and its neighbour share
-            // heights, a pixel on their border is only partly covered by each and would let the
-            // background through; a bridge over both columns at those heights covers it. The bridge
-            // lies inside the two columns, so the shape drawn stays their union.
-            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left, columnTop, right, columnBottom));
-
-            if (previousDrawn)
-            {
-                const float bridgeTop = std::max (columnTop, previousTop);
-                const float bridgeBottom = std::min (columnBottom, previousBottom);
-
-                if (bridgeBottom > bridgeTop)
-                    g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left - columnWidth, bridgeTop, right,
-                                                                            bridgeBottom));
-            }
-
-            previousDrawn = true;
-            previousLow = low;
-            previousHigh = high;
-            previousTop = columnTop;
-            previousBottom = columnBottom;
-        }
+        drawJoinedColumns (
+            area, samples, columns, writeCount, oldestCount,
+            [&] (long long, long long first, long long end) { return columnExtremes (range, first, end); },
+            [&] (float left, float top, float right, float bottom)
+            { g.fillRect (juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom)); });
     }
 }
 
@@ -863,55 +923,26 @@ void fillRectPixels (juce::Image::BitmapData& pixels, juce::Rectangle<float> r, 
 
 void ScopeView::rasteriseTraces (juce::Image::BitmapData& pixels, const Frame& f, float scale)
 {
-    const auto* rings = f.rings;
-    const auto columnsFor = [scale] (juce::Rectangle<float> area)
-    { return std::max ((int) std::floor (area.getWidth() * std::max (scale, 1.0f)), 2); };
-
-    const auto decimatedColumns = [&] (juce::Rectangle<float> area, const std::vector<RangeTrace>& ranges)
+    for (const auto& lane : lanesOf (f))
     {
-        const auto span = decimatedSpan (processor, f.ms);
-        rasteriseColumns (pixels, area, ranges, span.samples, columnsFor (area), span.writeCount, span.oldest,
-                          span.restart, scale);
-    };
+        const int columns = std::max ((int) std::floor (lane.area.getWidth() * std::max (scale, 1.0f)), 2);
 
-    const auto zoom = [&] (juce::Rectangle<float> area, const std::vector<Trace>& traces)
-    {
-        const auto plan = planZoom (processor, f.ms, columnsFor (area));
+        if (lane.decimated())
+        {
+            const auto span = decimatedSpan (processor, f.ms);
+            rasteriseColumns (pixels, lane.area, lane.ranges, span.samples, columns, span.writeCount, span.oldest,
+                              span.restart, scale);
+            continue;
+        }
+
+        const auto plan = planZoom (processor, f.ms, columns);
 
         if (plan.asColumns)
-            rasteriseColumns (pixels, area, asRanges (traces), plan.samples, plan.columns, plan.writeCount, plan.oldest,
-                              plan.restart, scale);
+            rasteriseColumns (pixels, lane.area, asRanges (lane.traces), plan.samples, plan.columns, plan.writeCount,
+                              plan.oldest, plan.restart, scale);
         else if (plan.drawn)
-            for (const auto& trace : traces)
-                rasterisePolyline (pixels, area, trace, plan.start, plan.samples, scale);
-    };
-
-    if (f.mode == undulor::panMode)
-    {
-        if (f.decimated())
-        {
-            decimatedColumns (f.upper, { decimatedRange (rings->leftMin.get(), rings->leftMax.get(), f.colour0) });
-            decimatedColumns (f.lower, { decimatedRange (rings->rightMin.get(), rings->rightMax.get(), f.colour60) });
-        }
-        else
-        {
-            zoom (f.upper, { fullRateTrace (rings->left.get(), f.colour0) });
-            zoom (f.lower, { fullRateTrace (rings->right.get(), f.colour60) });
-        }
-    }
-    else if (f.mode == undulor::phaseMode)
-    {
-        zoom (f.plot, { fullRateTrace (rings->right.get(), f.colour60), fullRateTrace (rings->left.get(), f.colour0) });
-    }
-    else if (f.decimated())
-    {
-        decimatedColumns (f.plot,
-                          { decimatedRange (rings->inputMin.get(), rings->inputMax.get(), velmor::Palette::muted),
-                            decimatedRange (rings->outputMin.get(), rings->outputMax.get(), f.accent) });
-    }
-    else
-    {
-        zoom (f.plot, volumePitchTraces (processor, *rings, f.accent));
+            for (const auto& trace : lane.traces)
+                rasterisePolyline (pixels, lane.area, trace, plan.start, plan.samples, scale);
     }
 }
 
@@ -921,14 +952,11 @@ void ScopeView::rasteriseTraces (juce::Image::BitmapData& pixels, const Frame& f
 void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const Trace& trace,
                                    long long start, long long samples, float scale)
 {
-    const int width = pixels.width;
-    const int height = pixels.height;
-
-    if (coverage.size() != (size_t) width * (size_t) height)
+    if (coverage.size() != (size_t) pixels.width * (size_t) pixels.height)
     {
-        coverage.assign ((size_t) width * (size_t) height, 0.0f);
-        coverageTop.assign ((size_t) width, height);
-        coverageBottom.assign ((size_t) width, -1);
+        coverage.assign ((size_t) pixels.width * (size_t) pixels.height, 0.0f);
+        coverageTop.assign ((size_t) pixels.width, pixels.height);
+        coverageBottom.assign ((size_t) pixels.width, -1);
     }
 
     const float half = area.getHeight() / 2.0f;
@@ -948,50 +976,62 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
     for (long long k = 1; k < samples; ++k)
     {
         const auto to = pointAt (k);
-        const auto along = to - from;
-        const float lengthSquared = along.x * along.x + along.y * along.y;
-
-        const int left = std::max ((int) std::floor (std::min (from.x, to.x) - reach), 0);
-        const int right = std::min ((int) std::ceil (std::max (from.x, to.x) + reach), width - 1);
-        const int top = std::max ((int) std::floor (std::min (from.y, to.y) - reach), 0);
-        const int bottom = std::min ((int) std::ceil (std::max (from.y, to.y) + reach), height - 1);
-
-        for (int x = left; x <= right; ++x)
-        {
-            const float cx = (float) x + 0.5f;
-            int first = height;
-            int last = -1;
-
-            for (int y = top; y <= bottom; ++y)
-            {
-                const float cy = (float) y + 0.5f;
-                float t =
-                    lengthSquared > 0.0f ? ((cx - from.x) * along.x + (cy - from.y) * along.y) / lengthSquared : 0.0f;
-                t = juce::jlimit (0.0f, 1.0f, t);
-                const float dx = cx - (from.x + t * along.x);
-                const float dy = cy - (from.y + t * along.y);
-                const float cover = reach - std::sqrt (dx * dx + dy * dy);
-
-                if (cover > 0.0f)
-                {
-                    auto& stored = coverage[(size_t) y * (size_t) width + (size_t) x];
-                    stored = std::max (stored, std::min (cover, 1.0f));
-                    first = std::min (first, y);
-                    last = y;
-                }
-            }
-
-            if (last >= 0)
-            {
-                coverageTop[(size_t) x] = std::min (coverageTop[(size_t) x], first);
-                coverageBottom[(size_t) x] = std::max (coverageBottom[(size_t) x], last);
-            }
-        }
-
+        coverSegment (from, to, reach, pixels.width, pixels.height);
         from = to;
     }
 
-    const auto colour = trace.colour.getPixelARGB();
+    blendCoverage (pixels, trace.colour.getPixelARGB());
+}
+
+// Raises the coverage of the pixels within `reach` of the segment from `from` to `to` (in pixels)
+// to how far inside they lie, and widens each pixel column's range of covered rows.
+void ScopeView::coverSegment (juce::Point<float> from, juce::Point<float> to, float reach, int width, int height)
+{
+    const auto along = to - from;
+    const float lengthSquared = along.x * along.x + along.y * along.y;
+
+    const int left = std::max ((int) std::floor (std::min (from.x, to.x) - reach), 0);
+    const int right = std::min ((int) std::ceil (std::max (from.x, to.x) + reach), width - 1);
+    const int top = std::max ((int) std::floor (std::min (from.y, to.y) - reach), 0);
+    const int bottom = std::min ((int) std::ceil (std::max (from.y, to.y) + reach), height - 1);
+
+    for (int x = left; x <= right; ++x)
+    {
+        const float cx = (float) x + 0.5f;
+        int first = height;
+        int last = -1;
+
+        for (int y = top; y <= bottom; ++y)
+        {
+            const float cy = (float) y + 0.5f;
+            float t = lengthSquared > 0.0f ? ((cx - from.x) * along.x + (cy - from.y) * along.y) / lengthSquared : 0.0f;
+            t = juce::jlimit (0.0f, 1.0f, t);
+            const float dx = cx - (from.x + t * along.x);
+            const float dy = cy - (from.y + t * along.y);
+            const float cover = reach - std::sqrt (dx * dx + dy * dy);
+
+            if (cover > 0.0f)
+            {
+                auto& stored = coverage[(size_t) y * (size_t) width + (size_t) x];
+                stored = std::max (stored, std::min (cover, 1.0f));
+                first = std::min (first, y);
+                last = y;
+            }
+        }
+
+        if (last >= 0)
+        {
+            coverageTop[(size_t) x] = std::min (coverageTop[(size_t) x], first);
+            coverageBottom[(size_t) x] = std::max (coverageBottom[(size_t) x], last);
+        }
+    }
+}
+
+// Blends the covered pixels of one trace in its colour, each once, and clears the coverage for the
+// next trace.
+void ScopeView::blendCoverage (juce::Image::BitmapData& pixels, juce::PixelARGB colour)
+{
+    const int width = pixels.width;
 
     for (int x = 0; x < width; ++x)
     {
@@ -1005,12 +1045,11 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
             stored = 0.0f;
         }
 
-        coverageTop[(size_t) x] = height;
+        coverageTop[(size_t) x] = pixels.height;
         coverageBottom[(size_t) x] = -1;
     }
 }
 
-// The columns of paintZoomColumns, each rectangle written into the pixels as JUCE would fill it.
 ScopeView::ColumnCache& ScopeView::columnCacheFor (const RangeTrace& range, long long samples, int columns,
                                                    long long restart, long long writeCount)
 {
@@ -1055,95 +1094,40 @@ ScopeView::ColumnCache& ScopeView::columnCacheFor (const RangeTrace& range, long
     return *cache;
 }
 
+std::pair<float, float> ScopeView::ColumnCache::extremes (const RangeTrace& range, long long column, long long first,
+                                                          long long end)
+{
+    const auto slot = (size_t) (column % (long long) tags.size());
+
+    if (tags[slot] != column)
+    {
+        std::tie (lows[slot], highs[slot]) = columnExtremes (range, first, end);
+        tags[slot] = column;
+    }
+
+    return { lows[slot], highs[slot] };
+}
+
+// The columns of paintZoomColumns, each rectangle written into the pixels as JUCE would fill it.
 void ScopeView::rasteriseColumns (juce::Image::BitmapData& pixels, juce::Rectangle<float> area,
                                   const std::vector<RangeTrace>& ranges, long long samples, int columns,
                                   long long writeCount, long long oldestCount, long long restart, float scale)
 {
-    const double perColumn = (double) samples / (double) columns;
-    const float columnWidth = area.getWidth() / (float) columns;
-    const long long origin = (long long) std::floor ((double) writeCount / perColumn) - columns;
-
-    const float half = area.getHeight() / 2.0f;
-    const float centre = area.getY() + half;
-
-    const auto fill = [&] (float left, float top, float right, float bottom, juce::PixelARGB colour)
-    {
-        fillRectPixels (
-            pixels,
-            juce::Rectangle<float>::leftTopRightBottom (left * scale, top * scale, right * scale, bottom * scale),
-            colour);
-    };
-
     for (const auto& range : ranges)
     {
         const auto colour = range.colour.getPixelARGB();
         auto& cache = columnCacheFor (range, samples, columns, restart, writeCount);
-        const auto slots = (long long) cache.tags.size();
-        bool previousDrawn = false;
-        float previousLow = 0.0f, previousHigh = 0.0f, previousTop = 0.0f, previousBottom = 0.0f;
 
-        for (int i = 0; i < columns; ++i)
-        {
-            const long long column = origin + i;
-            const auto first = (long long) std::ceil (perColumn * (double) column);
-            const auto end = std::max ((long long) std::ceil (perColumn * (double) (column + 1)), first + 1);
-
-            if (first < oldestCount || end > writeCount || column < 0)
+        drawJoinedColumns (
+            area, samples, columns, writeCount, oldestCount,
+            [&] (long long column, long long first, long long end)
+            { return cache.extremes (range, column, first, end); },
+            [&] (float left, float top, float right, float bottom)
             {
-                previousDrawn = false;
-                continue;
-            }
-
-            const auto slot = (size_t) (column % slots);
-            float low = 0.0f;
-            float high = 0.0f;
-
-            if (cache.tags[slot] == column)
-            {
-                low = cache.lows[slot];
-                high = cache.highs[slot];
-            }
-            else
-            {
-                std::tie (low, high) = columnExtremes (range, first, end);
-                cache.tags[slot] = column;
-                cache.lows[slot] = low;
-                cache.highs[slot] = high;
-            }
-
-            float shownLow = low;
-            float shownHigh = high;
-
-            if (previousDrawn)
-            {
-                if (high < previousLow)
-                    shownHigh = previousLow;
-                if (previousHigh < low)
-                    shownLow = previousHigh;
-            }
-
-            const float columnTop = centre - limitedForDrawing (half * shownHigh, -half, half);
-            const float columnBottom =
-                std::max (centre - limitedForDrawing (half * shownLow, -half, half), columnTop + columnWidth);
-            const float left = area.getX() + (float) i * columnWidth;
-            const float right = area.getX() + (float) (i + 1) * columnWidth;
-
-            fill (left, columnTop, right, columnBottom, colour);
-
-            if (previousDrawn)
-            {
-                const float bridgeTop = std::max (columnTop, previousTop);
-                const float bridgeBottom = std::min (columnBottom, previousBottom);
-
-                if (bridgeBottom > bridgeTop)
-                    fill (left - columnWidth, bridgeTop, right, bridgeBottom, colour);
-            }
-
-            previousDrawn = true;
-            previousLow = low;
-            previousHigh = high;
-            previousTop = columnTop;
-            previousBottom = columnBottom;
-        }
+                fillRectPixels (pixels,
+                                juce::Rectangle<float>::leftTopRightBottom (left * scale, top * scale, right * scale,
+                                                                            bottom * scale),
+                                colour);
+            });
     }
 }

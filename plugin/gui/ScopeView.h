@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /** The live scope of the main panel: the selected mode's signals over the mode's window, a legend,
@@ -109,19 +110,57 @@ private:
         {
             return ms > 2000.0f;
         }
+
+        /** Phase and Pan: the live values move along a track in the legend row, centred here. */
+        bool hasLegendTrack() const noexcept
+        {
+            return mode == undulor::phaseMode || mode == undulor::panMode;
+        }
+
+        float legendTrackX() const noexcept
+        {
+            return width / 2.0f;
+        }
+
+        float legendTrackY() const noexcept
+        {
+            return legendH / 2.0f;
+        }
+    };
+
+    /** What one plot of a mode shows: full-rate traces (a polyline, or min/max columns when the
+        window holds too many samples), or min/max columns from the decimated rings. */
+    struct Lane
+    {
+        juce::Rectangle<float> area;
+        std::vector<Trace> traces;
+        std::vector<RangeTrace> ranges;
+
+        bool decimated() const noexcept
+        {
+            return ! ranges.empty();
+        }
     };
 
     void timerCallback() override;
     Shown readShown() const;
     Frame makeFrame() const;
 
+    std::vector<Lane> lanesOf (const Frame&) const;
+
     void paintDirect (juce::Graphics&, const Frame&);
     bool paintIntoImage (juce::Graphics&, const Frame&);
+    bool onWholeDevicePixels (float scale) const;
+    void updateFixedLayer (const Frame&, int pixelWidth, int pixelHeight, float scale);
     void drawFixedParts (juce::Graphics&, const Frame&);
-    void drawDots (juce::Graphics&, const Frame&);
+    void drawLevelTrack (juce::Graphics&, const Frame&);
+    void drawIndicators (juce::Graphics&, const Frame&);
+    void drawLevelDot (juce::Graphics&, const Frame&);
     void rasteriseTraces (juce::Image::BitmapData&, const Frame&, float scale);
     void rasterisePolyline (juce::Image::BitmapData&, juce::Rectangle<float> area, const Trace&, long long start,
                             long long samples, float scale);
+    void coverSegment (juce::Point<float> from, juce::Point<float> to, float reach, int width, int height);
+    void blendCoverage (juce::Image::BitmapData&, juce::PixelARGB colour);
     void rasteriseColumns (juce::Image::BitmapData&, juce::Rectangle<float> area, const std::vector<RangeTrace>&,
                            long long samples, int columns, long long writeCount, long long oldestCount,
                            long long restart, float scale);
@@ -140,6 +179,10 @@ private:
         int columns = 0;
         std::vector<long long> tags; // the column each slot holds, or -1
         std::vector<float> lows, highs;
+
+        /** The extremes of `column` (the samples [first, end) of `range`), read only when the slot
+            does not hold them already. */
+        std::pair<float, float> extremes (const RangeTrace&, long long column, long long first, long long end);
     };
 
     ColumnCache& columnCacheFor (const RangeTrace&, long long samples, int columns, long long restart,

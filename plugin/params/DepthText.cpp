@@ -7,8 +7,8 @@ juce::String undulor::depthToText (int mode, double percent)
 
     switch (mode)
     {
-        case undulor::pitchMode:
-            return plusMinus + juce::String (juce::roundToInt (percent * 0.01 * 100.0)) + " cents";
+        case undulor::pitchMode: // the full excursion is 100 cents: a percent is a cent
+            return plusMinus + juce::String (juce::roundToInt (percent)) + " cents";
         case undulor::phaseMode:
             return plusMinus + juce::String (percent * 0.01 * 10.0, 1) + " ms";
         default:
@@ -19,19 +19,8 @@ juce::String undulor::depthToText (int mode, double percent)
 double undulor::depthFromText (int mode, const juce::String& text)
 {
     const double number = text.replaceCharacter (',', '.').retainCharacters ("0123456789.").getDoubleValue();
-    double percent = number;
-
-    switch (mode)
-    {
-        case undulor::pitchMode:
-            percent = number / 100.0 * 100.0;
-            break;
-        case undulor::phaseMode:
-            percent = number / 10.0 * 100.0;
-            break;
-        default:
-            break;
-    }
+    // Pitch's cents are already percent (its full excursion is 100 cents); Phase's full one is 10 ms.
+    const double percent = mode == undulor::phaseMode ? number / 10.0 * 100.0 : number;
 
     // Like any out-of-range value, a depth beyond the full excursion (up to infinity) is limited.
     return juce::jlimit (0.0, 100.0, percent);
