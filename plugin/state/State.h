@@ -3,7 +3,8 @@
 // Writing and reading the plug-in's saved state: the value-tree state's tree as XML in JUCE's binary
 // wrapper. A restore is read into a tree of the right type (or nothing), limited against the
 // parameters, handed to the value-tree state, and then the values the parameters took are written
-// back. None of it knows the processor: the caller holds its state lock around the steps.
+// back. The steps work on the value-tree state alone and know nothing of UndulorProcessor: the
+// processor runs them under its own state lock.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
