@@ -12,8 +12,10 @@ set(UNDULOR_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dsp/EngineKernelsAvx2.cpp
     ${CMAKE_CURRENT_LIST_DIR}/scope/ScopeCapture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/scope/ScopeWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/state/SafeXml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/state/State.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PluginProcessor.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PluginProcessorState.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gui/PluginEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gui/WaveformIcons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gui/ScopeView.cpp

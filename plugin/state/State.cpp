@@ -1,264 +1,41 @@
-#include "plugin/PluginProcessor.h"
+#include "plugin/state/State.h"
+#include "plugin/state/SafeXml.h"
 #include "plugin/state/Utf8.h"
 
 #include "velmor/InstanceHue.h"
 
 #include <cmath>
-#include <optional>
-#include <string_view>
-#include <unordered_set>
-#include <utility>
 
 namespace
 {
-constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
+constexpr int stateVersion = 1;
 
-// A saved state is two levels deep (the tree and its PARAM children). JUCE's XML parser recurses
-// once per nesting level, so deeply nested data could overflow the host thread's stack: anything
-// nested deeper than this is not a state of ours.
-constexpr int maxStateNesting = 16;
-
-// An element of a saved state has a handful of attributes. JUCE looks each one up among the others when
-// it saves a tree, which takes time growing with the square of their number: an element with more than
-// this many is not ours.
-constexpr size_t maxAttributesPerElement = 256;
-
-// The XML text of a blob as JUCE wraps it, or an empty view when the data is not such a blob. A
-// length field beyond the data is cut to the data.
-std::string_view unwrapBlob (const void* data, int sizeInBytes)
+// A state without a hue keeps the instance's (or, when the instance has none, draws one).
+void keepInstanceHue (juce::ValueTree& tree, const juce::ValueTree& current)
 {
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != blobMagic)
-        return {};
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (length <= 0)
-        return {};
-
-    return { static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length) };
-}
-
-// Skips from `i` (just after an opening sequence) past the first occurrence of `terminator`.
-size_t skipPast (std::string_view text, size_t i, std::string_view terminator)
-{
-    const auto end = text.find (terminator, i);
-    return end == std::string_view::npos ? text.size() : end + terminator.size();
-}
-
-bool isXmlSpace (char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-size_t skipSpaces (std::string_view text, size_t i)
-{
-    while (i < text.size() && isXmlSpace (text[i]))
-        ++i;
-
-    return i;
-}
-
-// The name starting at `i`, up to a space or one of = / > < and the quotes. JUCE's parser ends a name
-// at any of these, and at more characters besides, so when its shorter name is not a valid XML name,
-// this one is not either.
-std::string_view nameAt (std::string_view text, size_t i)
-{
-    size_t end = i;
-
-    while (end < text.size() && ! isXmlSpace (text[end]) &&
-           std::string_view ("=/><\"'").find (text[end]) == std::string_view::npos)
-        ++end;
-
-    return text.substr (i, end - i);
-}
-
-bool isValidName (std::string_view name)
-{
-    return juce::XmlElement::isValidXmlName (juce::String::fromUTF8 (name.data(), (int) name.size()));
-}
-
-// Checks the opening tag at `i` (just after its '<'): a valid name, then attributes with valid names,
-// each once and at most maxAttributesPerElement of them, and quoted values. Returns the index past the
-// tag and whether it closes itself, or nothing when the tag is not one JUCE's parser takes as it is:
-// JUCE asserts on such names, and of a repeated attribute the parameter would use the first value and a
-// saved copy the last.
-std::optional<std::pair<size_t, bool>> checkOpeningTag (std::string_view text, size_t i)
-{
-    const auto tagName = nameAt (text, i);
-
-    if (! isValidName (tagName))
-        return std::nullopt;
-
-    std::unordered_set<std::string_view> attributeNames;
-
-    for (i = skipSpaces (text, i + tagName.size()); i < text.size(); i = skipSpaces (text, i))
-    {
-        if (text[i] == '>')
-            return std::make_pair (i + 1, false);
-
-        if (text.substr (i, 2) == "/>")
-            return std::make_pair (i + 2, true);
-
-        const auto attributeName = nameAt (text, i);
-
-        if (! isValidName (attributeName) || ! attributeNames.insert (attributeName).second ||
-            attributeNames.size() > maxAttributesPerElement)
-            return std::nullopt;
-
-        i = skipSpaces (text, i + attributeName.size());
-
-        if (i >= text.size() || text[i] != '=')
-            return std::nullopt;
-
-        i = skipSpaces (text, i + 1);
-
-        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
-            return std::nullopt;
-
-        const auto closingQuote = text.find (text[i], i + 1);
-
-        if (closingQuote == std::string_view::npos)
-            return std::nullopt;
-
-        i = closingQuote + 1;
-    }
-
-    return std::nullopt;
-}
-
-// True when the document is one JUCE's parser reads without harm: every opening tag passes
-// checkOpeningTag and no element nests deeper than maxStateNesting.
-bool isSafeToParse (std::string_view text)
-{
-    int depth = 0;
-
-    for (size_t i = text.find ('<'); i < text.size(); i = text.find ('<', i))
-    {
-        const auto rest = text.substr (i);
-
-        if (rest.rfind ("<!--", 0) == 0)
-        {
-            i = skipPast (text, i + 4, "-->");
-        }
-        else if (rest.rfind ("<![CDATA[", 0) == 0)
-        {
-            i = skipPast (text, i + 9, "]]>");
-        }
-        else if (rest.rfind ("<!", 0) == 0)
-        {
-            // A document type declaration: never in a saved state, and it could declare entities.
-            return false;
-        }
-        else if (rest.rfind ("<?", 0) == 0)
-        {
-            i = skipPast (text, i + 2, "?>");
-        }
-        else if (rest.rfind ("</", 0) == 0)
-        {
-            --depth;
-            i = skipPast (text, i + 2, ">");
-        }
-        else
-        {
-            const auto tag = checkOpeningTag (text, i + 1);
-
-            if (! tag.has_value())
-                return false;
-
-            if (! tag->second && ++depth > maxStateNesting)
-                return false;
-
-            i = tag->first;
-        }
-    }
-
-    return true;
-}
-
-// Makes a parsed document fit for a ValueTree: text between elements has no place in a tree and is
-// dropped, and every attribute whose value starts with a number gets an exponent JUCE's number
-// reading can take (see undulor::limitNumberText).
-void prepareForTree (juce::XmlElement& element)
-{
-    element.deleteAllTextElements();
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        const auto value = element.getAttributeValue (i);
-        const auto limitedValue = undulor::limitNumberText (value);
-
-        if (limitedValue != value)
-            element.setAttribute (element.getAttributeName (i), limitedValue);
-    }
-
-    for (auto* child : element.getChildIterator())
-        prepareForTree (*child);
-}
-
-// Limits a stored number like any out-of-range value; NaN counts as `fallback`.
-float limited (double value, float low, float high, float fallback)
-{
-    return std::isnan (value) ? fallback : juce::jlimit (low, high, (float) value);
-}
-} // namespace
-
-juce::Identifier UndulorProcessor::scopeMsPropertyId (int mode)
-{
-    return juce::String (undulor::modePrefixes[(size_t) undulor::limitMode (mode)]) + "ScopeMs";
-}
-
-void UndulorProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const juce::ScopedLock lock (stateTreeLock);
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const juce::ScopedLock lock (stateTreeLock);
-    auto text = unwrapBlob (data, sizeInBytes);
-    text = text.substr (0, text.find ('\0')); // JUCE ends the text with a zero byte
-
-    // Text that is not well-formed UTF-8 is not a state of ours: JUCE's string conversion asserts on it
-    // or, for overlong forms, cuts characters in half.
-    if (text.empty() || ! undulor::isWellFormedUtf8 (text) || ! isSafeToParse (text))
-        return;
-
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
-
-    prepareForTree (*xml);
-
-    auto tree = juce::ValueTree::fromXml (*xml);
-
-    if (! tree.isValid())
-        return;
-
     const auto& hueId = velmor::InstanceHue::propertyId;
 
-    if (! tree.hasProperty (hueId))
-    {
-        if (apvts.state.hasProperty (hueId))
-            tree.setProperty (hueId, apvts.state.getProperty (hueId), nullptr);
-        else
-            tree.setProperty (hueId, (double) velmor::InstanceHue::randomHue(), nullptr);
-    }
+    if (tree.hasProperty (hueId))
+        return;
 
-    tree.setProperty ("stateVersion", 1, nullptr);
+    if (current.hasProperty (hueId))
+        tree.setProperty (hueId, current.getProperty (hueId), nullptr);
+    else
+        tree.setProperty (hueId, (double) velmor::InstanceHue::randomHue(), nullptr);
+}
 
-    // A value outside the parameter's range is limited to it. One that is not a finite number would
-    // reach the audio thread unchanged (JUCE's range limiting lets NaN through): such a parameter keeps
-    // its current value. JUCE applies the value of any child whose id names a parameter, whatever the
-    // child's type, so every child is checked.
+// A value outside the parameter's range is limited to it. One that is not a finite number would
+// reach the audio thread unchanged (JUCE's range limiting lets NaN through): such a parameter keeps
+// its current value. JUCE applies the value of any child whose id names a parameter, whatever the
+// child's type, so every child is checked.
+void limitValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+{
     for (auto child : tree)
     {
         if (! child.hasProperty ("value"))
             continue;
 
-        auto* parameter = apvts.getParameter (child.getProperty ("id").toString());
+        auto* parameter = parameters.getParameter (child.getProperty ("id").toString());
 
         if (parameter == nullptr)
             continue;
@@ -271,14 +48,47 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (! (value == stored))
             child.setProperty ("value", value, nullptr);
     }
+}
+} // namespace
 
-    cacheStateValues (tree);
+namespace undulor::state
+{
+void write (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destData)
+{
+    if (auto xml = parameters.copyState().createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
 
-    apvts.replaceState (tree);
+juce::ValueTree read (const void* data, int sizeInBytes, const juce::Identifier& type)
+{
+    const auto text = safexml::unwrapBlob (data, sizeInBytes);
 
+    // Text that is not well-formed UTF-8 is not a state of ours: JUCE's string conversion asserts on it
+    // or, for overlong forms, cuts characters in half.
+    if (text.empty() || ! isWellFormedUtf8 (text) || ! safexml::isSafeToParse (text))
+        return {};
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type.toString()))
+        return {};
+
+    safexml::prepareForTree (*xml);
+    return juce::ValueTree::fromXml (*xml);
+}
+
+void limitToParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    keepInstanceHue (tree, parameters.state);
+    tree.setProperty ("stateVersion", stateVersion, nullptr);
+    limitValues (tree, parameters);
+}
+
+void writeBackHeldValues (juce::AudioProcessorValueTreeState& parameters)
+{
     // Once replaced, the tree belongs to the value-tree state, whose timer writes into it on the
     // message thread: what follows works on a copy taken under its lock.
-    auto restored = apvts.copyState();
+    auto restored = parameters.copyState();
 
     // A stored value the parameter cannot hold exactly (a number between two floats, say) stays in the
     // tree as it was written while the parameter takes the nearest value it can hold; when that equals
@@ -287,11 +97,11 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
     // no parameter.
     bool adjusted = false;
 
-    for (auto* parameter : getParameters())
+    for (auto* parameter : parameters.processor.getParameters())
     {
         const auto id = static_cast<juce::RangedAudioParameter*> (parameter)->getParameterID();
         auto child = restored.getChildWithProperty ("id", id);
-        const float held = apvts.getRawParameterValue (id)->load();
+        const float held = parameters.getRawParameterValue (id)->load();
 
         if (child.isValid() && (float) (double) child.getProperty ("value") != held)
         {
@@ -301,18 +111,6 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     if (adjusted)
-        apvts.replaceState (restored);
+        parameters.replaceState (restored);
 }
-
-void UndulorProcessor::cacheStateValues (const juce::ValueTree& tree)
-{
-    const double hue = tree.getProperty (velmor::InstanceHue::propertyId, 0.0);
-    accentHue.store (limited (hue, 0.0f, 1.0f, 0.0f), std::memory_order_release);
-
-    for (int mode = 0; mode < undulor::numModes; ++mode)
-    {
-        const auto index = (size_t) mode;
-        const double ms = tree.getProperty (scopeMsPropertyId (mode), (double) defaultScopeMs[index]);
-        scopeMs[index].store (undulor::limitScopeMs ((float) ms, mode));
-    }
-}
+} // namespace undulor::state

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -75,6 +76,39 @@ inline void releaseAtExit (void (*release)())
             delete assertionLogger;
         });
 }
+
+template <typename Object>
+inline Object* longLived = nullptr;
+
+/** For LLVMFuzzerInitialize: JUCE and the assertion logger, then the target's one long-lived object
+    (its instance under test, say), deleted at exit before JUCE shuts down. */
+template <typename Object>
+Object* initialiseWith()
+{
+    initialiseJuce();
+    longLived<Object> = new Object();
+    releaseAtExit ([] { delete longLived<Object>; });
+    return longLived<Object>;
+}
+
+/** The music a target plays after each input: a 220 Hz sine at half scale, its phase running on from
+    one block (and one input) to the next. The second channel plays it inverted. */
+class TestTone
+{
+public:
+    explicit TestTone (double sampleRate) : step (2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate) {}
+
+    float next()
+    {
+        const auto sample = (float) (0.5 * std::sin (phase));
+        phase = std::fmod (phase + step, 2.0 * juce::MathConstants<double>::pi);
+        return sample;
+    }
+
+private:
+    double step;
+    double phase = 0.0;
+};
 
 /** Marks one run: JUCE assertions fail it. */
 struct Run

@@ -55,9 +55,7 @@ void checkValueTextValue (juce::RangedAudioParameter& parameter, float normalise
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    undulor::fuzz::initialiseJuce();
-    processor = new UndulorProcessor();
-    undulor::fuzz::releaseAtExit ([] { delete processor; });
+    processor = undulor::fuzz::initialiseWith<UndulorProcessor>();
     return 0;
 }
 

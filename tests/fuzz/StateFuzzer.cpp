@@ -42,7 +42,7 @@ struct Harness
     juce::MemoryBlock checkerInitialState;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;
-    double inputPhase = 0.0;
+    undulor::fuzz::TestTone tone { sampleRate };
 };
 
 Harness* harness = nullptr;
@@ -78,9 +78,7 @@ void checkProcessing (Harness& h)
     {
         for (int i = 0; i < blockSize; ++i)
         {
-            const auto sample = (float) (0.5 * std::sin (h.inputPhase));
-            h.inputPhase = std::fmod (h.inputPhase + 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate,
-                                      2.0 * juce::MathConstants<double>::pi);
+            const auto sample = h.tone.next();
             h.buffer.setSample (0, i, sample);
             h.buffer.setSample (1, i, -sample);
         }
@@ -153,9 +151,7 @@ void checkRoundTrip (Harness& h)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    undulor::fuzz::initialiseJuce();
-    harness = new Harness();
-    undulor::fuzz::releaseAtExit ([] { delete harness; });
+    harness = undulor::fuzz::initialiseWith<Harness>();
     return 0;
 }
 

@@ -37,7 +37,7 @@ struct Harness
     juce::MemoryBlock firstState;
     std::array<std::array<float, blockSize>, 2> channels {};
     undulor::vst3test::ParameterChanges changes;
-    double inputPhase = 0.0;
+    undulor::fuzz::TestTone tone { sampleRate };
 };
 
 Harness* harness = nullptr;
@@ -46,9 +46,7 @@ void playBlock (Harness& h, undulor::vst3test::ParameterChanges* changes)
 {
     for (int i = 0; i < blockSize; ++i)
     {
-        const auto sample = (float) (0.5 * std::sin (h.inputPhase));
-        h.inputPhase = std::fmod (h.inputPhase + 2.0 * juce::MathConstants<double>::pi * 220.0 / sampleRate,
-                                  2.0 * juce::MathConstants<double>::pi);
+        const auto sample = h.tone.next();
         h.channels[0][(size_t) i] = sample;
         h.channels[1][(size_t) i] = -sample;
     }
@@ -127,9 +125,7 @@ void fuzzParameters (Harness& h, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    undulor::fuzz::initialiseJuce();
-    harness = new Harness();
-    undulor::fuzz::releaseAtExit ([] { delete harness; });
+    harness = undulor::fuzz::initialiseWith<Harness>();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 // the settings it had), play finite, audible audio, and restore a good state exactly.
 
 #include "CraftedStates.h"
+#include "HostStates.h"
 #include "common/DemoSignal.h"
 #include "host/HostedPlugin.h"
 #include "host/ParameterSettings.h"
@@ -23,32 +24,6 @@ constexpr int blockSize = 512;
 
 const char* const goodSettings[] = { "target=Pan", "panDepth=70", "panRate=0.2 Hz", "output=-3.5", "volumeSync=Free" };
 const char* const otherSettings[] = { "target=Pitch", "pitchDepth=33", "pitchWaveform=Saw Up", "output=-7" };
-
-juce::MemoryBlock saveHostState (juce::AudioProcessor& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return state;
-}
-
-juce::MemoryBlock componentData (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock data;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml != nullptr)
-        if (const auto* component = xml->getChildByName ("IComponent"))
-            data.fromBase64Encoding (component->getAllSubText());
-    return data;
-}
-
-juce::MemoryBlock hostStateWithComponentData (const juce::MemoryBlock& data)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (state, blob);
-    return blob;
-}
 
 // The plug-in's parameters (the host's bypass, which the wrapper adds, is checked on its own).
 std::vector<float> parameterValues (juce::AudioPluginInstance& instance)
@@ -109,7 +84,7 @@ void runCase (host::HostedPlugin& plugin, const crafted::Case& crafted, const ju
               const std::vector<float>& goodValues, const std::vector<float>& otherValues)
 {
     auto& instance = *plugin;
-    const auto state = hostStateWithComponentData (crafted.data);
+    const auto state = hoststate::withComponentData (crafted.data);
     instance.setStateInformation (state.getData(), (int) state.getSize());
 
     if (crafted.pluginStateInside)
@@ -124,7 +99,7 @@ void runCase (host::HostedPlugin& plugin, const crafted::Case& crafted, const ju
     instance.setStateInformation (goodState.getData(), (int) goodState.getSize());
     check (parameterValues (instance) == goodValues && ! isBypassed (instance),
            "a good state restored afterwards: other values");
-    check (saveHostState (instance) == goodState, "a good state restored afterwards: saved again, other bytes");
+    check (hoststate::save (instance) == goodState, "a good state restored afterwards: saved again, other bytes");
     checkPlaysOn (instance);
 }
 
@@ -137,11 +112,11 @@ int run (const juce::File& bundle, const juce::String& caseName)
     for (const auto* setting : otherSettings)
         host::applySetting (instance, setting);
     const auto otherValues = parameterValues (instance);
-    const auto pluginState = crafted::withoutSection (componentData (saveHostState (instance)));
+    const auto pluginState = crafted::withoutSection (hoststate::componentData (hoststate::save (instance)));
 
     for (const auto* setting : goodSettings)
         host::applySetting (instance, setting);
-    const auto goodState = saveHostState (instance);
+    const auto goodState = hoststate::save (instance);
     const auto goodValues = parameterValues (instance);
     check (goodValues != otherValues, "the two sets of settings differ");
 

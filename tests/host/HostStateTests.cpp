@@ -1,6 +1,7 @@
 // State as a host stores it: saved from one hosted instance, restored into another; unusable data
 // inside a host's state leaves the instance as it was.
 
+#include "HostStates.h"
 #include "HostTestSupport.h"
 #include "host/ParameterSettings.h"
 #include "plugin/PluginProcessor.h"
@@ -20,37 +21,6 @@ void applyNonDefaultSettings (juce::AudioProcessor& processor)
 {
     for (const auto* setting : nonDefaultSettings)
         host::applySetting (processor, setting);
-}
-
-juce::MemoryBlock saveHostState (juce::AudioProcessor& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return state;
-}
-
-// The plug-in's own part of a host's state: what the VST3 component wrote.
-juce::MemoryBlock componentData (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock data;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-    if (xml != nullptr)
-        if (const auto* component = xml->getChildByName ("IComponent"))
-            data.fromBase64Encoding (component->getAllSubText());
-
-    return data;
-}
-
-// A host's state whose component part is `data`.
-juce::MemoryBlock hostStateWithComponentData (const juce::MemoryBlock& data)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (data.toBase64Encoding());
-
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (state, blob);
-    return blob;
 }
 
 juce::MemoryBlock wrappedXml (const juce::String& text)
@@ -82,7 +52,7 @@ TEST (HostState, SavedFromOneInstanceRestoresIntoAnother)
 {
     auto first = hosttest::loadBuiltBundle();
     applyNonDefaultSettings (*first);
-    const auto saved = saveHostState (*first);
+    const auto saved = hoststate::save (*first);
 
     auto second = hosttest::loadBuiltBundle();
     ASSERT_NE (hosttest::parameterValues (*second), hosttest::parameterValues (*first));
@@ -91,7 +61,7 @@ TEST (HostState, SavedFromOneInstanceRestoresIntoAnother)
 
     EXPECT_EQ (hosttest::parameterValues (*second), hosttest::parameterValues (*first));
     EXPECT_EQ (second->getParameters()[25]->getCurrentValueAsText(), "Pan");
-    EXPECT_EQ (saveHostState (*second), saved) << "saving the restored instance gives other bytes";
+    EXPECT_EQ (hoststate::save (*second), saved) << "saving the restored instance gives other bytes";
 }
 
 // What a host stored is the plug-in's own state: the same processor, in-process, reads it.
@@ -99,7 +69,7 @@ TEST (HostState, TheComponentPartIsThePluginsOwnState)
 {
     auto hosted = hosttest::loadBuiltBundle();
     applyNonDefaultSettings (*hosted);
-    const auto component = componentData (saveHostState (*hosted));
+    const auto component = hoststate::componentData (hoststate::save (*hosted));
     ASSERT_GT (component.getSize(), 8u);
 
     UndulorProcessor reference;
@@ -139,21 +109,21 @@ TEST (HostState, UnusableComponentDataLeavesTheInstanceUnchanged)
 
     auto plugin = hosttest::loadBuiltBundle();
     applyNonDefaultSettings (*plugin);
-    const auto before = saveHostState (*plugin);
+    const auto before = hoststate::save (*plugin);
     const auto values = hosttest::parameterValues (*plugin);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto state = hostStateWithComponentData (c.data);
+        const auto state = hoststate::withComponentData (c.data);
         plugin->setStateInformation (state.getData(), (int) state.getSize());
 
         EXPECT_EQ (hosttest::parameterValues (*plugin), values);
-        EXPECT_EQ (saveHostState (*plugin), before);
+        EXPECT_EQ (hoststate::save (*plugin), before);
     }
 
     // Data that is not a host's state at all never reaches the plug-in.
     const auto garbage = randomBytes (64);
     plugin->setStateInformation (garbage.getData(), (int) garbage.getSize());
-    EXPECT_EQ (saveHostState (*plugin), before);
+    EXPECT_EQ (hoststate::save (*plugin), before);
 }

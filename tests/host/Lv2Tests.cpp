@@ -1,6 +1,8 @@
 // The built LV2 bundle through JUCE's LV2 hosting (lilv), as an LV2 host loads it: the same plug-in
 // as the VST3 in identity, parameters, sound, latency and state.
 
+#include "CraftedStates.h"
+#include "HostStates.h"
 #include "HostTestSupport.h"
 #include "host/ParameterSettings.h"
 #include "host/SimulatedTransport.h"
@@ -8,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <iostream>
 #include <map>
 
@@ -31,13 +32,6 @@ constexpr int reportTimeoutMs = 2000;
 int centreDelay (double sampleRate)
 {
     return (int) std::nearbyint (sampleRate * 0.016);
-}
-
-juce::MemoryBlock saveState (juce::AudioProcessor& instance)
-{
-    juce::MemoryBlock state;
-    instance.getStateInformation (state);
-    return state;
 }
 
 // As a host does, the state is loaded while the plug-in is not running; the host's parameters learn
@@ -102,23 +96,6 @@ void expectSameValues (const std::vector<float>& actual, const std::vector<float
     ASSERT_EQ (actual.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << "parameter " << i;
-}
-
-// JUCE's VST3 wrapper saves the plug-in's own state followed by its private data (the wrapper's
-// bypass), ending in "JUCEPrivateData"; the plug-in's own part.
-juce::MemoryBlock withoutVst3PrivateData (const juce::MemoryBlock& component)
-{
-    const juce::String magic ("JUCEPrivateData");
-    const auto size = component.getSize();
-    const auto* bytes = static_cast<const char*> (component.getData());
-
-    if (size < (size_t) magic.length() + 16 ||
-        juce::String (bytes + size - (size_t) magic.length(), (size_t) magic.length()) != magic)
-        return component;
-
-    juce::uint64 privateSize = 0;
-    std::memcpy (&privateSize, bytes + size - (size_t) magic.length() - 8, 8);
-    return { bytes, size - (size_t) magic.length() - 16 - (size_t) privateSize };
 }
 
 // The values of the plug-in's own 26 parameters, in its own units, as the in-process processor holds
@@ -238,7 +215,7 @@ TEST (Lv2Parameters, EveryChoiceChosenByItsLabelArrives)
     {
         host::applySetting (*plugin, juce::String ("target=") + mode);
         host::exchangeParameterChanges (*plugin, false);
-        const auto state = saveState (*plugin);
+        const auto state = hoststate::save (*plugin);
         UndulorProcessor reference;
         const auto own = pluginsOwnState (state);
         reference.setStateInformation (own.getData(), (int) own.getSize());
@@ -432,7 +409,7 @@ TEST (Lv2State, SavedFromOneInstanceRestoresIntoAnother)
 {
     auto first = loadBuiltLv2();
     applyNonDefaultSettings (*first);
-    const auto saved = saveState (*first);
+    const auto saved = hoststate::save (*first);
 
     auto second = loadBuiltLv2();
     ASSERT_NE (hosttest::parameterValues (*second), hosttest::parameterValues (*first));
@@ -441,7 +418,7 @@ TEST (Lv2State, SavedFromOneInstanceRestoresIntoAnother)
 
     expectSameValues (hosttest::parameterValues (*second), hosttest::parameterValues (*first));
     EXPECT_EQ (host::findParameter (*second, "target")->getCurrentValueAsText(), "Pan");
-    EXPECT_EQ (pluginsOwnState (saveState (*second)), pluginsOwnState (saved))
+    EXPECT_EQ (pluginsOwnState (hoststate::save (*second)), pluginsOwnState (saved))
         << "saving the restored instance gives another state";
 }
 
@@ -457,17 +434,17 @@ TEST (Lv2State, HoldsTheSameBlobAsTheVst3)
     ASSERT_NE (xml, nullptr);
     juce::MemoryBlock component;
     component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    const auto vst3Own = withoutVst3PrivateData (component);
+    const auto vst3Own = crafted::withoutSection (component);
     ASSERT_GT (vst3Own.getSize(), 8u);
     ASSERT_LT (vst3Own.getSize(), component.getSize());
 
     auto lv2 = loadBuiltLv2();
-    const auto fresh = saveState (*lv2);
+    const auto fresh = hoststate::save (*lv2);
     ASSERT_FALSE (stateStringLiteral (fresh.toString()).isEmpty()) << fresh.toString();
 
     loadState (*lv2, withPluginsOwnState (fresh, vst3Own));
-    EXPECT_EQ (pluginsOwnState (saveState (*lv2)), vst3Own);
-    EXPECT_EQ (plainValuesFromOwnState (pluginsOwnState (saveState (*lv2))), plainValuesFromOwnState (vst3Own));
+    EXPECT_EQ (pluginsOwnState (hoststate::save (*lv2)), vst3Own);
+    EXPECT_EQ (plainValuesFromOwnState (pluginsOwnState (hoststate::save (*lv2))), plainValuesFromOwnState (vst3Own));
     EXPECT_EQ (host::findParameter (*lv2, "target")->getCurrentValueAsText(), "Pan");
 }
 
@@ -478,7 +455,7 @@ TEST (Lv2State, UnusableStateLeavesTheInstanceUnchanged)
 {
     auto plugin = loadBuiltLv2();
     applyNonDefaultSettings (*plugin);
-    const auto before = saveState (*plugin);
+    const auto before = hoststate::save (*plugin);
     const auto values = hosttest::parameterValues (*plugin);
     ASSERT_TRUE (host::isHostStateBlob (before, *plugin));
 
@@ -522,6 +499,6 @@ TEST (Lv2State, UnusableStateLeavesTheInstanceUnchanged)
             loadState (*plugin, c.state);
 
         expectSameValues (hosttest::parameterValues (*plugin), values);
-        EXPECT_EQ (pluginsOwnState (saveState (*plugin)), pluginsOwnState (before));
+        EXPECT_EQ (pluginsOwnState (hoststate::save (*plugin)), pluginsOwnState (before));
     }
 }

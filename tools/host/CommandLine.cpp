@@ -1,11 +1,30 @@
 #include "host/CommandLine.h"
 
 #include <cmath>
+#include <iostream>
 #include <utility>
 
 namespace undulor::host
 {
 ToolError::ToolError (const juce::String& message) : std::runtime_error (message.toStdString()) {}
+
+int runTool (const char* program, const std::function<int()>& run, ErrorStatuses statuses)
+{
+    try
+    {
+        return run();
+    }
+    catch (const UsageError& error)
+    {
+        std::cerr << program << ": " << error.what() << std::endl;
+        return statuses.usageError;
+    }
+    catch (const ToolError& error)
+    {
+        std::cerr << program << ": " << error.what() << std::endl;
+        return statuses.toolError;
+    }
+}
 
 Arguments::Arguments (juce::StringArray arguments) : args (std::move (arguments)) {}
 

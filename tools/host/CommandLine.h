@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -19,6 +20,17 @@ struct UsageError : ToolError
 {
     using ToolError::ToolError;
 };
+
+/** A program's exit statuses for the errors that end it. */
+struct ErrorStatuses
+{
+    int toolError = 1;  // any ToolError but a UsageError
+    int usageError = 1; // a UsageError
+};
+
+/** The whole of a program's main: returns what `run` returns, or, when it throws a ToolError, writes
+    "program: message" to stderr and returns the status `statuses` gives that error. */
+int runTool (const char* program, const std::function<int()>& run, ErrorStatuses statuses = {});
 
 /** The arguments after the subcommand: options are taken out one by one, and whatever is left must
     be positional. Options are written "--name value" or "--name=value". */

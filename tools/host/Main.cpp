@@ -310,18 +310,5 @@ int run (int argc, char** argv)
 
 int main (int argc, char** argv)
 {
-    try
-    {
-        return run (argc, argv);
-    }
-    catch (const UsageError& error)
-    {
-        std::cerr << "undulor-host: " << error.what() << "\n";
-        return 2;
-    }
-    catch (const ToolError& error)
-    {
-        std::cerr << "undulor-host: " << error.what() << "\n";
-        return 1;
-    }
+    return undulor::host::runTool ("undulor-host", [&] { return run (argc, argv); }, { 1, 2 });
 }

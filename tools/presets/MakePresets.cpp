@@ -128,13 +128,5 @@ int run (int argc, char** argv)
 
 int main (int argc, char** argv)
 {
-    try
-    {
-        return run (argc, argv);
-    }
-    catch (const ToolError& error)
-    {
-        std::cerr << "undulor-make-presets: " << error.what() << "\n";
-        return 1;
-    }
+    return undulor::host::runTool ("undulor-make-presets", [&] { return run (argc, argv); });
 }

@@ -259,13 +259,5 @@ int run (int argc, char** argv)
 
 int main (int argc, char** argv)
 {
-    try
-    {
-        return run (argc, argv);
-    }
-    catch (const ToolError& error)
-    {
-        std::cerr << "undulor-snapshot: " << error.what() << "\n";
-        return 1;
-    }
+    return undulor::host::runTool ("undulor-snapshot", [&] { return run (argc, argv); });
 }

@@ -285,13 +285,5 @@ int run (int argc, char** argv)
 
 int main (int argc, char** argv)
 {
-    try
-    {
-        return run (argc, argv);
-    }
-    catch (const ToolError& error)
-    {
-        std::cerr << "undulor-soak: " << error.what() << std::endl;
-        return 2;
-    }
+    return undulor::host::runTool ("undulor-soak", [&] { return run (argc, argv); }, { 2, 2 });
 }

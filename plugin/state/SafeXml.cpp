@@ -1,0 +1,197 @@
+#include "plugin/state/SafeXml.h"
+#include "plugin/params/Parameters.h"
+
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+namespace
+{
+constexpr juce::uint32 blobMagic = 0x21324356; // "VC2!"
+
+// A saved state is two levels deep (the tree and its PARAM children). JUCE's XML parser recurses
+// once per nesting level, so deeply nested data could overflow the host thread's stack: anything
+// nested deeper than this is not a state of ours.
+constexpr int maxStateNesting = 16;
+
+// An element of a saved state has a handful of attributes. JUCE looks each one up among the others when
+// it saves a tree, which takes time growing with the square of their number: an element with more than
+// this many is not ours.
+constexpr size_t maxAttributesPerElement = 256;
+
+// Skips from `i` (just after an opening sequence) past the first occurrence of `terminator`.
+size_t skipPast (std::string_view text, size_t i, std::string_view terminator)
+{
+    const auto end = text.find (terminator, i);
+    return end == std::string_view::npos ? text.size() : end + terminator.size();
+}
+
+bool isXmlSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+size_t skipSpaces (std::string_view text, size_t i)
+{
+    while (i < text.size() && isXmlSpace (text[i]))
+        ++i;
+
+    return i;
+}
+
+// The name starting at `i`, up to a space or one of = / > < and the quotes. JUCE's parser ends a name
+// at any of these, and at more characters besides, so when its shorter name is not a valid XML name,
+// this one is not either.
+std::string_view nameAt (std::string_view text, size_t i)
+{
+    size_t end = i;
+
+    while (end < text.size() && ! isXmlSpace (text[end]) &&
+           std::string_view ("=/><\"'").find (text[end]) == std::string_view::npos)
+        ++end;
+
+    return text.substr (i, end - i);
+}
+
+bool isValidName (std::string_view name)
+{
+    return juce::XmlElement::isValidXmlName (juce::String::fromUTF8 (name.data(), (int) name.size()));
+}
+
+// Checks the opening tag at `i` (just after its '<'): a valid name, then attributes with valid names,
+// each once and at most maxAttributesPerElement of them, and quoted values. Returns the index past the
+// tag and whether it closes itself, or nothing when the tag is not one JUCE's parser takes as it is:
+// JUCE asserts on such names, and of a repeated attribute the parameter would use the first value and a
+// saved copy the last.
+std::optional<std::pair<size_t, bool>> checkOpeningTag (std::string_view text, size_t i)
+{
+    const auto tagName = nameAt (text, i);
+
+    if (! isValidName (tagName))
+        return std::nullopt;
+
+    std::unordered_set<std::string_view> attributeNames;
+
+    for (i = skipSpaces (text, i + tagName.size()); i < text.size(); i = skipSpaces (text, i))
+    {
+        if (text[i] == '>')
+            return std::make_pair (i + 1, false);
+
+        if (text.substr (i, 2) == "/>")
+            return std::make_pair (i + 2, true);
+
+        const auto attributeName = nameAt (text, i);
+
+        if (! isValidName (attributeName) || ! attributeNames.insert (attributeName).second ||
+            attributeNames.size() > maxAttributesPerElement)
+            return std::nullopt;
+
+        i = skipSpaces (text, i + attributeName.size());
+
+        if (i >= text.size() || text[i] != '=')
+            return std::nullopt;
+
+        i = skipSpaces (text, i + 1);
+
+        if (i >= text.size() || (text[i] != '"' && text[i] != '\''))
+            return std::nullopt;
+
+        const auto closingQuote = text.find (text[i], i + 1);
+
+        if (closingQuote == std::string_view::npos)
+            return std::nullopt;
+
+        i = closingQuote + 1;
+    }
+
+    return std::nullopt;
+}
+} // namespace
+
+namespace undulor::safexml
+{
+// The XML text of a blob as JUCE wraps it, or an empty view when the data is not such a blob. A
+// length field beyond the data is cut to the data, and the text to JUCE's zero byte that ends it.
+std::string_view unwrapBlob (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != blobMagic)
+        return {};
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return {};
+
+    const std::string_view text { static_cast<const char*> (data) + 8, (size_t) juce::jmin (sizeInBytes - 8, length) };
+    return text.substr (0, text.find ('\0')); // JUCE ends the text with a zero byte
+}
+
+// True when the document is one JUCE's parser reads without harm: every opening tag passes
+// checkOpeningTag and no element nests deeper than maxStateNesting.
+bool isSafeToParse (std::string_view text)
+{
+    int depth = 0;
+
+    for (size_t i = text.find ('<'); i < text.size(); i = text.find ('<', i))
+    {
+        const auto rest = text.substr (i);
+
+        if (rest.rfind ("<!--", 0) == 0)
+        {
+            i = skipPast (text, i + 4, "-->");
+        }
+        else if (rest.rfind ("<![CDATA[", 0) == 0)
+        {
+            i = skipPast (text, i + 9, "]]>");
+        }
+        else if (rest.rfind ("<!", 0) == 0)
+        {
+            // A document type declaration: never in a saved state, and it could declare entities.
+            return false;
+        }
+        else if (rest.rfind ("<?", 0) == 0)
+        {
+            i = skipPast (text, i + 2, "?>");
+        }
+        else if (rest.rfind ("</", 0) == 0)
+        {
+            --depth;
+            i = skipPast (text, i + 2, ">");
+        }
+        else
+        {
+            const auto tag = checkOpeningTag (text, i + 1);
+
+            if (! tag.has_value())
+                return false;
+
+            if (! tag->second && ++depth > maxStateNesting)
+                return false;
+
+            i = tag->first;
+        }
+    }
+
+    return true;
+}
+
+// Makes a parsed document fit for a ValueTree: text between elements has no place in a tree and is
+// dropped, and every attribute whose value starts with a number gets an exponent JUCE's number
+// reading can take (see undulor::limitNumberText).
+void prepareForTree (juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto value = element.getAttributeValue (i);
+        const auto limitedValue = undulor::limitNumberText (value);
+
+        if (limitedValue != value)
+            element.setAttribute (element.getAttributeName (i), limitedValue);
+    }
+
+    for (auto* child : element.getChildIterator())
+        prepareForTree (*child);
+}
+} // namespace undulor::safexml
