@@ -53,8 +53,10 @@ for target in "${targets[@]}"; do
     log="$run/$target.log"
     echo "== Fuzzing $target for ${seconds} s (log: $log)"
 
+    # Inputs up to 64 KB: a real state is about 1 KB, and growing inputs towards the half-megabyte
+    # nesting reproducers (replayed whole by ctest) would spend the time on a few huge inputs.
     status=0
-    "$build/tests/fuzz/undulor_fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=5 \
+    "$build/tests/fuzz/undulor_fuzz_$target" "$corpus" -max_total_time="$seconds" -timeout=5 -max_len=65536 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/$target-" >"$log" 2>&1 || status=$?
 
     grep -aE '^#[0-9]+[[:space:]]+DONE' "$log" || true

@@ -6,6 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Fuzzing runs many short inputs under AddressSanitizer, each allocating much and briefly. A quarantine
+// of 16 MB instead of 256 MB (freed blocks still wait there, so a use after free is still caught while
+// it is recent) and allocation stacks of 8 frames instead of 30 keep each run cheap.
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16:malloc_context_size=8";
+}
+
 namespace undulor::fuzz
 {
 /** Stops the run so that libFuzzer reports the input and saves it. */

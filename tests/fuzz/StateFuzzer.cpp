@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
 
 namespace
 {
@@ -38,6 +41,12 @@ struct Harness
 
     UndulorProcessor processor;
     juce::MemoryBlock defaultState;
+    bool holdsDefaultState = true; // nothing the last input did needs undoing
+
+    // The saved states whose round trip was checked. Most inputs are not a state the plug-in takes and
+    // leave it with the state it had; the round trip of a state depends on that state alone (the
+    // checker starts from the same state each time), so it is checked once.
+    std::unordered_set<std::string> checkedStates;
     UndulorProcessor checker;
     juce::MemoryBlock checkerInitialState;
     juce::AudioBuffer<float> buffer { 2, blockSize };
@@ -115,6 +124,11 @@ void checkRoundTrip (Harness& h)
     auto& processor = h.processor;
     juce::MemoryBlock first;
     processor.getStateInformation (first);
+    h.holdsDefaultState = first == h.defaultState;
+
+    std::string key (static_cast<const char*> (first.getData()), first.getSize());
+    if (h.checkedStates.count (key) != 0)
+        return;
 
     auto& fresh = h.checker;
     fresh.setStateInformation (h.checkerInitialState.getData(), (int) h.checkerInitialState.getSize());
@@ -146,6 +160,12 @@ void checkRoundTrip (Harness& h)
         check (firstValues[i] == secondValues[i], "saving the restored state again",
                processor.getParameters()[(int) i]->getName (100) + ": " + juce::String (firstValues[i], 17) +
                    " saved as " + juce::String (secondValues[i], 17));
+
+    // A bounded memory: a long run's many distinct states are checked again after a clear.
+    if (h.checkedStates.size() >= 4096)
+        h.checkedStates.clear();
+
+    h.checkedStates.insert (std::move (key));
 }
 } // namespace
 
@@ -163,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return -1;
 
     auto& h = *harness;
-    h.processor.setStateInformation (h.defaultState.getData(), (int) h.defaultState.getSize());
+    if (! h.holdsDefaultState)
+        h.processor.setStateInformation (h.defaultState.getData(), (int) h.defaultState.getSize());
     h.processor.setStateInformation (data, (int) size);
 
     checkSettingsInRange (h.processor);

@@ -35,6 +35,7 @@ struct Harness
 
     undulor::vst3test::Plugin plugin;
     juce::MemoryBlock firstState;
+    bool holdsFirstState = true; // most inputs are not a state the plug-in takes and change nothing
     std::array<std::array<float, blockSize>, 2> channels {};
     undulor::vst3test::ParameterChanges changes;
     undulor::fuzz::TestTone tone { sampleRate };
@@ -77,6 +78,7 @@ void checkStateRoundTrip (Harness& h)
     const auto saved = h.plugin.getState();
     h.plugin.setState (saved.getData(), saved.getSize());
     check (h.plugin.getState() == saved, "the component's own state restores the same");
+    h.holdsFirstState = saved == h.firstState;
 }
 
 void fuzzState (Harness& h, const uint8_t* data, size_t size)
@@ -136,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const undulor::fuzz::Run run;
     auto& h = *harness;
-    h.plugin.setState (h.firstState.getData(), h.firstState.getSize());
+    if (! h.holdsFirstState)
+        h.plugin.setState (h.firstState.getData(), h.firstState.getSize());
 
     if ((data[0] & 1) == 0)
     {
@@ -151,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fuzzParameters (h, data + 1, size - 1);
         const auto saved = h.plugin.getState();
         h.plugin.setState (saved.getData(), saved.getSize());
+        h.holdsFirstState = false;
     }
 
     playBlock (h, nullptr);
