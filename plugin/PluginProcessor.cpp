@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/gui/PluginEditor.h"
+#include "plugin/state/State.h"
 
 #include "velmor/InstanceHue.h"
 
@@ -26,7 +27,7 @@ UndulorProcessor::UndulorProcessor()
     if (! apvts.state.hasProperty (velmor::InstanceHue::propertyId))
         apvts.state.setProperty (velmor::InstanceHue::propertyId, (double) velmor::InstanceHue::randomHue(), nullptr);
 
-    apvts.state.setProperty ("stateVersion", 1, nullptr);
+    undulor::state::stampVersion (apvts.state);
     cacheStateValues (apvts.state);
     resolveParameterPointers();
     startTimerHz (20);

@@ -13,8 +13,6 @@ const juce::String abruptWaveformHint {
     "Not available in Phase mode: abrupt jumps of the delay are heard as clicks or glides."
 };
 
-constexpr int syncIndex = 1; // "SYNC" of the sync selector
-
 juce::RangedAudioParameter& parameterOf (UndulorProcessor& processor, const juce::String& id)
 {
     auto* parameter = processor.apvts.getParameter (id);
@@ -317,7 +315,7 @@ void UndulorPanel::attachToMode (int mode)
 
 void UndulorPanel::showSelectedRateKnob()
 {
-    const bool synced = syncSelector.selectedIndex == syncIndex;
+    const bool synced = syncSelector.selectedIndex == undulor::syncedChoice;
     rateKnob.setVisible (! synced);
     divisionKnob.setVisible (synced);
 }
@@ -375,7 +373,7 @@ void UndulorPanel::applyPitchDivisionFloor()
     if (divisionGestures == 0)
         return;
 
-    if (typeSelector.selectedIndex != undulor::pitchMode || syncSelector.selectedIndex != syncIndex)
+    if (typeSelector.selectedIndex != undulor::pitchMode || syncSelector.selectedIndex != undulor::syncedChoice)
         return;
 
     const int chosen = juce::roundToInt (divisionKnob.getValue());

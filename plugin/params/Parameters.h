@@ -86,6 +86,9 @@ inline constexpr std::array<const char*, numWaveforms> waveformNames { { "Sine",
                                                                          "PWM", "Random" } };
 inline constexpr std::array<const char*, 2> syncNames { { "Free", "Sync" } };
 
+/** The index of "Sync" among syncNames: the value of a "...Sync" parameter that follows the tempo. */
+inline constexpr int syncedChoice = 1;
+
 /** Defaults that differ between the modes. */
 struct ModeDefaults
 {

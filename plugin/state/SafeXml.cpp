@@ -1,6 +1,8 @@
 #include "plugin/state/SafeXml.h"
 #include "plugin/params/Parameters.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -58,6 +60,62 @@ bool isValidName (std::string_view name)
     return juce::XmlElement::isValidXmlName (juce::String::fromUTF8 (name.data(), (int) name.size()));
 }
 
+bool isHexDigit (char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A character reference JUCE reads within its own few characters: one of the five named ones (in any
+// letter case, as JUCE compares them), or a number of at most 12 decimal or 8 hexadecimal digits that
+// is a character (not 0, not a surrogate, at most U+10FFFF). `name` is what lies between '&' and ';'.
+bool isPlainReference (std::string_view name)
+{
+    const auto lower = juce::String::fromUTF8 (name.data(), (int) name.size()).toLowerCase();
+
+    if (lower == "amp" || lower == "quot" || lower == "apos" || lower == "lt" || lower == "gt")
+        return true;
+
+    if (name.size() < 2 || name[0] != '#')
+        return false;
+
+    const bool hex = name[1] == 'x' || name[1] == 'X';
+    const auto digits = name.substr (hex ? 2 : 1);
+
+    if (digits.empty() || digits.size() > (hex ? 8u : 12u))
+        return false;
+
+    std::uint64_t code = 0;
+
+    for (const char c : digits)
+    {
+        if (hex ? ! isHexDigit (c) : (c < '0' || c > '9'))
+            return false;
+
+        code = code * (hex ? 16u : 10u) +
+               (std::uint64_t) juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) c);
+    }
+
+    return code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+}
+
+// True when every '&' in `text` starts a plain reference closed by ';' within `text`. JUCE's parser
+// reads any other '&' as an entity whose name runs to the next ';' anywhere in the document, across
+// quotes and tags: what follows it would then be read as something these checks never saw, such as a
+// second "value" attribute of a parameter (which would take the first while a saved copy keeps the
+// last) or an attribute of any name.
+bool hasOnlyPlainReferences (std::string_view text)
+{
+    for (auto amp = text.find ('&'); amp != std::string_view::npos; amp = text.find ('&', amp + 1))
+    {
+        const auto end = text.find (';', amp + 1);
+
+        if (end == std::string_view::npos || ! isPlainReference (text.substr (amp + 1, end - amp - 1)))
+            return false;
+    }
+
+    return true;
+}
+
 // Checks the opening tag at `i` (just after its '<'): a valid name, then attributes with valid names,
 // each once and at most maxAttributesPerElement of them, and quoted values. Returns the index past the
 // tag and whether it closes itself, or nothing when the tag is not one JUCE's parser takes as it is:
@@ -98,7 +156,8 @@ std::optional<std::pair<size_t, bool>> checkOpeningTag (std::string_view text, s
 
         const auto closingQuote = text.find (text[i], i + 1);
 
-        if (closingQuote == std::string_view::npos)
+        if (closingQuote == std::string_view::npos ||
+            ! hasOnlyPlainReferences (text.substr (i + 1, closingQuote - i - 1)))
             return std::nullopt;
 
         i = closingQuote + 1;
@@ -131,9 +190,14 @@ std::string_view unwrapBlob (const void* data, int sizeInBytes)
 bool isSafeToParse (std::string_view text)
 {
     int depth = 0;
+    size_t textStart = 0; // where the text after the last tag, comment or declaration begins
 
-    for (size_t i = text.find ('<'); i < text.size(); i = text.find ('<', i))
+    for (size_t i = text.find ('<'); i < text.size(); textStart = i, i = text.find ('<', i))
     {
+        // Text between tags is dropped from the tree, but JUCE's parser reads its references first.
+        if (! hasOnlyPlainReferences (text.substr (textStart, i - textStart)))
+            return false;
+
         const auto rest = text.substr (i);
 
         if (rest.rfind ("<!--", 0) == 0)
@@ -172,7 +236,7 @@ bool isSafeToParse (std::string_view text)
         }
     }
 
-    return true;
+    return hasOnlyPlainReferences (text.substr (std::min (textStart, text.size())));
 }
 
 // Makes a parsed document fit for a ValueTree: text between elements has no place in a tree and is

@@ -77,10 +77,15 @@ juce::ValueTree read (const void* data, int sizeInBytes, const juce::Identifier&
     return juce::ValueTree::fromXml (*xml);
 }
 
+void stampVersion (juce::ValueTree& tree)
+{
+    tree.setProperty ("stateVersion", stateVersion, nullptr);
+}
+
 void limitToParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     keepInstanceHue (tree, parameters.state);
-    tree.setProperty ("stateVersion", stateVersion, nullptr);
+    stampVersion (tree);
     limitValues (tree, parameters);
 }
 

@@ -23,6 +23,9 @@ juce::ValueTree read (const void* data, int sizeInBytes, const juce::Identifier&
     that is not a finite number keeps the parameter's current one). */
 void limitToParameters (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters);
 
+/** Marks `tree` with the version of the state this build writes. */
+void stampVersion (juce::ValueTree& tree);
+
 /** After replaceState: writes back into the tree the values the parameters actually hold, where the
     tree's own differ. */
 void writeBackHeldValues (juce::AudioProcessorValueTreeState& parameters);

@@ -4,7 +4,7 @@
 #include "plugin/PluginProcessor.h"
 #include "tests/host/CraftedStates.h"
 
-#include "velmor/LookAndFeel.h"
+#include "velmor/InstanceHue.h"
 
 #include <cstring>
 #include <iostream>
@@ -60,12 +60,12 @@ void writeStates (const juce::File& folder)
         const juce::String modeName = juce::String (undulor::modePrefixes[(size_t) mode]);
 
         UndulorProcessor defaults;
-        defaults.apvts.state.setProperty (velmor::InstanceAccent::propertyId, 0.25 * mode, nullptr);
+        defaults.apvts.state.setProperty (velmor::InstanceHue::propertyId, 0.25 * mode, nullptr);
         setValue (defaults, "target", (float) mode);
         writeState (folder, modeName + "-defaults", defaults);
 
         UndulorProcessor edited;
-        edited.apvts.state.setProperty (velmor::InstanceAccent::propertyId, 0.1 + 0.2 * mode, nullptr);
+        edited.apvts.state.setProperty (velmor::InstanceHue::propertyId, 0.1 + 0.2 * mode, nullptr);
         setValue (edited, "target", (float) mode);
         setValue (edited, UndulorProcessor::paramId (mode, "Sync"), mode % 2 == 0 ? 1.0f : 0.0f);
         setValue (edited, UndulorProcessor::paramId (mode, "Waveform"), (float) ((mode + 4) % undulor::numWaveforms));
@@ -81,7 +81,7 @@ void writeStates (const juce::File& folder)
     for (const float end : { 0.0f, 1.0f })
     {
         UndulorProcessor extreme;
-        extreme.apvts.state.setProperty (velmor::InstanceAccent::propertyId, (double) end, nullptr);
+        extreme.apvts.state.setProperty (velmor::InstanceHue::propertyId, (double) end, nullptr);
 
         for (auto* parameter : extreme.getParameters())
             parameter->setValueNotifyingHost (end);

@@ -3,7 +3,7 @@
 #include "FuzzSupport.h"
 
 #include "plugin/PluginProcessor.h"
-#include "velmor/LookAndFeel.h"
+#include "velmor/InstanceHue.h"
 
 #include <cmath>
 #include <cstddef>
@@ -34,7 +34,7 @@ struct Harness
 
         // Hues are drawn at random; the round trip's hue check needs the two to differ.
         if (checker.accentHue.load() == processor.accentHue.load())
-            checker.apvts.state.setProperty (velmor::InstanceAccent::propertyId,
+            checker.apvts.state.setProperty (velmor::InstanceHue::propertyId,
                                              std::fmod (checker.accentHue.load() + 0.5, 1.0), nullptr);
         checker.getStateInformation (checkerInitialState);
     }

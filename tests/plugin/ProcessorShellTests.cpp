@@ -1,6 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
-#include "velmor/LookAndFeel.h"
+#include "velmor/InstanceHue.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,8 @@ TEST (ProcessorShell, FreshInstanceState)
     const auto& state = processor.apvts.state;
 
     EXPECT_EQ (state.getType().toString(), "Undulor");
-    ASSERT_TRUE (state.hasProperty (velmor::InstanceAccent::propertyId));
-    const double hue = state.getProperty (velmor::InstanceAccent::propertyId);
+    ASSERT_TRUE (state.hasProperty (velmor::InstanceHue::propertyId));
+    const double hue = state.getProperty (velmor::InstanceHue::propertyId);
     EXPECT_GE (hue, 0.0);
     EXPECT_LE (hue, 359.0 / 360.0);
     EXPECT_NEAR (hue * 360.0, std::round (hue * 360.0), 1e-3) << "a whole number of degrees";

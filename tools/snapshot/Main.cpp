@@ -176,9 +176,7 @@ int renderScopes (const juce::String& folderName, Arguments& args)
                     if (ms == previous)
                         continue;
                     previous = ms;
-                    processor.apvts.state.setProperty (UndulorProcessor::scopeMsPropertyId (mode), (double) ms,
-                                                       nullptr);
-                    processor.scopeMs[(size_t) mode].store (ms);
+                    processor.setScopeWindow (mode, ms);
 
                     const auto image =
                         editor.createComponentSnapshot (undulor::snapshot::areaOf (editor, *scope, 8.0f), true, 1.0f);

@@ -57,6 +57,20 @@ TEST (SafeXml, LetsThroughWhatASavedStateCanHoldAndNoMore)
         { "a tag never closed", "<Undulor a=\"1\"", false },
         { "an invalid element name", "<Undulor><1a/></Undulor>", false },
         { "a repeated attribute", "<Undulor a=\"1\" a=\"2\"/>", false },
+        { "the references JUCE writes", "<Undulor a=\"&amp;&quot;&apos;&lt;&gt;&#10;&#x41;&AMP;\">&#13;</Undulor>",
+          true },
+        // JUCE reads an unknown reference up to the next ';' anywhere: here it would swallow the rest
+        // of the tag and read a second "value" from the next one.
+        { "a bare & in a value", "<U><P id=\"a\" value=\"1&\"/><P id=\"b;c\" value=\"4\"/></U>", false },
+        { "an unknown reference in a value", "<U a=\"&nbsp;\"/>", false },
+        { "a reference not closed in its value", "<U a=\"&amp\" b=\";\"/>", false },
+        { "a bare & between elements", "<U>&<P a=\";\"/></U>", false },
+        { "a bare & after the last element", "<U/>&x;", false },
+        { "a reference to character 0", "<U a=\"&#0;\"/>", false },
+        { "a reference to a surrogate", "<U a=\"&#xD800;\"/>", false },
+        { "a reference past U+10FFFF", "<U a=\"&#x110000;\"/>", false },
+        { "13 decimal digits", "<U a=\"&#0000000000065;\"/>", false },
+        { "an & inside a comment", "<U><!-- & --></U>", true },
     };
 
     for (const auto& c : cases)

@@ -1,6 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
-#include "velmor/LookAndFeel.h"
+#include "velmor/InstanceHue.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ void changeEverything (UndulorProcessor& processor)
     }
     setValue (processor, "output", -7.5f);
     setValue (processor, "target", 2.0f);
-    processor.apvts.state.setProperty (velmor::InstanceAccent::propertyId, 123.0 / 360.0, nullptr);
+    processor.apvts.state.setProperty (velmor::InstanceHue::propertyId, 123.0 / 360.0, nullptr);
     processor.apvts.state.setProperty ("volumeScopeMs", 5000.0, nullptr);
     processor.apvts.state.setProperty ("pitchScopeMs", 250.0, nullptr);
 }
@@ -190,7 +190,7 @@ TEST (State, UnusableDataChangesNothing)
         processor.setStateInformation (c.data.getData(), (int) c.data.getSize());
 
         EXPECT_TRUE (snapshot (processor) == before) << c.what;
-        EXPECT_EQ ((double) processor.apvts.state.getProperty (velmor::InstanceAccent::propertyId), 123.0 / 360.0)
+        EXPECT_EQ ((double) processor.apvts.state.getProperty (velmor::InstanceHue::propertyId), 123.0 / 360.0)
             << c.what;
     }
 }
@@ -217,21 +217,21 @@ TEST (State, RootNameMatchesInAnyCase)
 TEST (State, HueAndVersionOnRestore)
 {
     UndulorProcessor processor;
-    processor.apvts.state.setProperty (velmor::InstanceAccent::propertyId, 200.0 / 360.0, nullptr);
+    processor.apvts.state.setProperty (velmor::InstanceHue::propertyId, 200.0 / 360.0, nullptr);
     load (processor, save (processor));
     ASSERT_FLOAT_EQ (processor.accentHue.load(), 200.0f / 360.0f);
 
     // No hue in the restored state: the instance keeps its own.
     load (processor, wrap (stateXml ("stateVersion=\"7\"", "<PARAM id=\"output\" value=\"3.0\"/>")));
     EXPECT_FLOAT_EQ (processor.accentHue.load(), 200.0f / 360.0f);
-    EXPECT_EQ ((double) processor.apvts.state.getProperty (velmor::InstanceAccent::propertyId), 200.0 / 360.0);
+    EXPECT_EQ ((double) processor.apvts.state.getProperty (velmor::InstanceHue::propertyId), 200.0 / 360.0);
     EXPECT_EQ ((int) processor.apvts.state.getProperty ("stateVersion"), 1);
     EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("output")->load(), 3.0f);
 
     // A hue out of range is limited in the cache and kept as it is in the tree.
     load (processor, wrap (stateXml ("accentHue=\"1.7\"")));
     EXPECT_FLOAT_EQ (processor.accentHue.load(), 1.0f);
-    EXPECT_EQ ((double) processor.apvts.state.getProperty (velmor::InstanceAccent::propertyId), 1.7);
+    EXPECT_EQ ((double) processor.apvts.state.getProperty (velmor::InstanceHue::propertyId), 1.7);
 }
 
 TEST (State, ScopeWindowsAreLimitedPerMode)
@@ -374,8 +374,7 @@ TEST (State, DocumentsJuceWouldMisreadChangeNothing)
         load (processor, wrapBytes (document));
 
         EXPECT_TRUE (snapshot (processor) == before) << what;
-        EXPECT_EQ ((double) processor.apvts.state.getProperty (velmor::InstanceAccent::propertyId), 123.0 / 360.0)
-            << what;
+        EXPECT_EQ ((double) processor.apvts.state.getProperty (velmor::InstanceHue::propertyId), 123.0 / 360.0) << what;
     }
 }
 
