@@ -79,8 +79,20 @@ void paintScope (benchmark::State& state, int mode, float ms, float scale)
     juce::Image image (juce::Image::ARGB, juce::roundToInt (viewWidth * scale), juce::roundToInt (viewHeight * scale),
                        true);
 
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    long long sample = 0;
+
     for (auto _ : state)
     {
+        // A block of new audio before each paint, as in a host playing (not timed): a picture of
+        // the same audio again would only be copied.
+        state.PauseTiming();
+        fillBlock (block, sample, random);
+        scope.processor.processBlock (block, midi);
+        state.ResumeTiming();
+
         // The panel's background under the view, then the view, as the editor paints it.
         juce::Graphics g (image);
         g.fillAll (juce::Colour (0xff1d1e20));

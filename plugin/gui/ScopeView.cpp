@@ -3,6 +3,8 @@
 
 #include "velmor/LookAndFeel.h"
 
+#include <xsimd/xsimd.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 namespace
 {
+constexpr int rowsAtOnce = (int) xsimd::batch<float>::size; // rows of a trace's coverage measured at once
 constexpr float legendHeight = 18.0f;
 constexpr float dotSize = 9.0f;
 constexpr float panTrackHalfWidth = 100.0f;
@@ -510,6 +513,10 @@ ScopeView::Frame ScopeView::makeFrame() const
 
 void ScopeView::timerCallback()
 {
+    // The frame drawn at the last tick is not on the screen yet: one frame at a time.
+    if (framePending)
+        return;
+
     // Nothing arrived and nothing moved since the last picture: the same picture again is wasted.
     // After half a second of nothing new it only looks a few times a second, and goes back to 60 Hz
     // as soon as something arrives.
@@ -529,20 +536,80 @@ void ScopeView::timerCallback()
     unchangedTicks = 0;
     shown = now;
     ++framesAsked;
-    repaint();
+
+    if (! repaintWhatMoved (now))
+    {
+        askedLastTick = juce::RectangleList<int> (getLocalBounds());
+        repaint();
+    }
+}
+
+// Where only new audio or the live values changed since the last picture drawn from the image:
+// draws the next frame now and asks to repaint only where traces were or are now, and the tracks
+// the live values move along. The window then copies a band of the scope instead of all of it.
+// False where the whole view must be painted: nothing drawn from the image yet, or a new size,
+// scale, mode, window or colour.
+bool ScopeView::repaintWhatMoved (const Shown& now)
+{
+    if (imageScale <= 0.0f || ! fixedLayer.isValid())
+        return false;
+
+    const auto f = makeFrame();
+
+    if (! (layerKeyFor (f, imageScale) == layerKey))
+        return false;
+
+    renderFrame (f, imageScale);
+    rendered = now;
+    framePending = true;
+
+    const auto traces = screenTraces.getUnion (frameTraces);
+    screenTraces = frameTraces; // once the asked areas are painted, no other trace remains on the screen
+
+    askedLastTick.clear();
+    const auto tracesArea = traces.toFloat()
+                                .transformedBy (juce::AffineTransform::scale (1.0f / imageScale))
+                                .getSmallestIntegerContainer()
+                                .getIntersection (getLocalBounds());
+
+    if (! tracesArea.isEmpty())
+        askedLastTick.add (tracesArea);
+
+    askedLastTick.add (indicatorArea (f));
+
+    for (const auto& area : askedLastTick)
+        repaint (area);
+
+    return true;
+}
+
+// Everywhere a live value's dot can be: the legend's track in Phase and Pan, the side track in
+// Volume and Pitch.
+juce::Rectangle<int> ScopeView::indicatorArea (const Frame& f) const
+{
+    const auto area = f.hasLegendTrack() ? juce::Rectangle<float> (f.legendTrackX() - panTrackHalfWidth - dotSize,
+                                                                   f.legendTrackY() - dotSize,
+                                                                   2.0f * (panTrackHalfWidth + dotSize), 2.0f * dotSize)
+                                         : juce::Rectangle<float> (f.trackX - 3.0f - dotSize, f.plot.getY() - dotSize,
+                                                                   3.0f * dotSize, f.plot.getHeight() + 2.0f * dotSize);
+
+    return area.getSmallestIntegerContainer().getIntersection (getLocalBounds());
 }
 
 void ScopeView::paint (juce::Graphics& g)
 {
-    ++paints;
-    shown = readShown();
     durationBounds = {};
 
     const auto frame = makeFrame();
     durationBounds = durationArea (frame.legend);
 
-    if (! paintIntoImage (g, frame))
-        paintDirect (g, frame);
+    if (paintIntoImage (g, frame))
+        return;
+
+    shown = readShown();
+    imageScale = 0.0f;
+    framePending = false;
+    paintDirect (g, frame);
 }
 
 // The background, the grids, the tracks and their centre ticks, the legend and the window length:
@@ -721,30 +788,64 @@ bool ScopeView::paintIntoImage (juce::Graphics& g, const Frame& f)
     if (! (scale > 0.0f) || scale > 8.0f || ! onWholeDevicePixels (scale))
         return false;
 
-    const int pixelWidth = (int) std::ceil (f.width * scale - 1.0e-3f);
-    const int pixelHeight = (int) std::ceil (f.height * scale - 1.0e-3f);
+    const auto key = layerKeyFor (f, scale);
 
-    if (pixelWidth <= 0 || pixelHeight <= 0)
+    if (key.width <= 0 || key.height <= 0)
         return true;
 
-    updateFixedLayer (f, pixelWidth, pixelHeight, scale);
+    const bool wholeView = g.getClipBounds().contains (getLocalBounds());
+    const bool layerRedrawn = updateFixedLayer (f, scale);
+    const auto now = readShown();
 
+    // A frame the timer drew is painted as it is: the areas asked for were measured on it.
+    if (layerRedrawn || (! framePending && now != rendered))
     {
-        const juce::Image::BitmapData from (fixedLayer, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData to (frameImage, juce::Image::BitmapData::writeOnly);
+        renderFrame (f, scale);
+        rendered = now;
 
-        for (int y = 0; y < pixelHeight; ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y),
-                         (size_t) pixelWidth * (size_t) from.pixelStride);
-
-        if (f.rings != nullptr)
-            rasteriseTraces (to, f, scale);
+        // Part of the view painted with a new frame: the rest of it still shows the one before.
+        if (! wholeView)
+        {
+            screenTraces = screenTraces.getUnion (frameTraces);
+            repaint();
+        }
     }
+
+    if (wholeView)
+        screenTraces = frameTraces;
+
+    shown = rendered;
+    framePending = false;
+    imageScale = scale;
 
     g.setOpacity (1.0f);
     g.drawImageTransformed (frameImage, juce::AffineTransform::scale (1.0f / scale));
     drawIndicators (g, f);
     return true;
+}
+
+// Draws the traces into frameImage: the fixed parts back where the last frame's traces lay, then
+// this frame's, noting where they lie.
+void ScopeView::renderFrame (const Frame& f, float scale)
+{
+    const juce::Image::BitmapData from (fixedLayer, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (frameImage, juce::Image::BitmapData::readWrite);
+    const auto stale = frameTraces.getIntersection ({ 0, 0, to.width, to.height });
+
+    for (int y = stale.getY(); y < stale.getBottom(); ++y)
+        std::memcpy (to.getPixelPointer (stale.getX(), y), from.getPixelPointer (stale.getX(), y),
+                     (size_t) stale.getWidth() * (size_t) from.pixelStride);
+
+    frameTraces = {};
+    ++framesDrawn;
+
+    if (f.rings != nullptr)
+        rasteriseTraces (to, f, scale);
+}
+
+void ScopeView::touchPixels (juce::Rectangle<int> pixels)
+{
+    frameTraces = frameTraces.getUnion (pixels);
 }
 
 // Whether the view's origin falls on a whole device pixel, with its units unrotated, at the
@@ -764,28 +865,39 @@ bool ScopeView::onWholeDevicePixels (float scale) const
     return isWhole (origin.x * deviceScale) && isWhole (origin.y * deviceScale);
 }
 
-// Draws the fixed parts into their image again when the size, the mode, the window, the colours or
-// the editing of the window length changed since they were drawn.
-void ScopeView::updateFixedLayer (const Frame& f, int pixelWidth, int pixelHeight, float scale)
+ScopeView::LayerKey ScopeView::layerKeyFor (const Frame& f, float scale) const
 {
-    const LayerKey key { pixelWidth,
-                         pixelHeight,
-                         f.mode,
-                         scale,
-                         bitsOf (f.ms),
-                         bitsOf (processor.accentHue.load (std::memory_order_acquire)),
-                         durationEditor != nullptr && durationEditor->isVisible() };
+    return { (int) std::ceil (f.width * scale - 1.0e-3f),
+             (int) std::ceil (f.height * scale - 1.0e-3f),
+             f.mode,
+             scale,
+             bitsOf (f.ms),
+             bitsOf (processor.accentHue.load (std::memory_order_acquire)),
+             durationEditor != nullptr && durationEditor->isVisible() };
+}
+
+// Draws the fixed parts into their image again when the size, the mode, the window, the colours or
+// the editing of the window length changed since they were drawn, and starts the frame image from
+// them. True when it did.
+bool ScopeView::updateFixedLayer (const Frame& f, float scale)
+{
+    const auto key = layerKeyFor (f, scale);
 
     if (fixedLayer.isValid() && key == layerKey)
-        return;
+        return false;
 
     // Opaque pixels: JUCE copies them onto the window without blending.
-    fixedLayer = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
-    frameImage = juce::Image (juce::Image::RGB, pixelWidth, pixelHeight, true, juce::SoftwareImageType());
-    juce::Graphics layer (fixedLayer);
-    layer.addTransform (juce::AffineTransform::scale (scale));
-    drawFixedParts (layer, f);
+    fixedLayer = juce::Image (juce::Image::RGB, key.width, key.height, true, juce::SoftwareImageType());
+    {
+        juce::Graphics layer (fixedLayer);
+        layer.addTransform (juce::AffineTransform::scale (scale));
+        drawFixedParts (layer, f);
+    }
+
+    frameImage = fixedLayer.createCopy();
+    frameTraces = {};
     layerKey = key;
+    return true;
 }
 
 juce::Rectangle<float> ScopeView::durationArea (juce::Rectangle<float> area) const
@@ -895,8 +1007,9 @@ inline void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, int level
 }
 
 // A rectangle in pixels filled with anti-aliased edges: each pixel covered by the fraction of its
-// area inside, measured in 256ths of a pixel as JUCE's edge tables measure it.
-void fillRectPixels (juce::Image::BitmapData& pixels, juce::Rectangle<float> r, juce::PixelARGB colour)
+// area inside, measured in 256ths of a pixel as JUCE's edge tables measure it. Returns the pixels
+// it touched. Column by column: the scope's columns are one pixel wide and tall.
+juce::Rectangle<int> fillRectPixels (juce::Image::BitmapData& pixels, juce::Rectangle<float> r, juce::PixelARGB colour)
 {
     const auto toFixed = [] (float v) { return (int) std::floor (v * 256.0f); };
     const int left = std::max (toFixed (r.getX()), 0);
@@ -905,19 +1018,39 @@ void fillRectPixels (juce::Image::BitmapData& pixels, juce::Rectangle<float> r, 
     const int bottom = std::min (toFixed (r.getBottom()), pixels.height * 256);
 
     if (right <= left || bottom <= top)
-        return;
+        return {};
 
-    for (int y = top >> 8; y <= (bottom - 1) >> 8; ++y)
+    const int firstRow = top >> 8;
+    const int lastRow = (bottom - 1) >> 8;
+    const auto rowCover = [&] (int y) { return std::min (bottom, (y + 1) * 256) - std::max (top, y * 256); };
+    const bool opaque = colour.getAlpha() == 255;
+
+    for (int x = left >> 8; x <= (right - 1) >> 8; ++x)
     {
-        const int rowCover = std::min (bottom, (y + 1) * 256) - std::max (top, y * 256);
-        auto* line = linePixels (pixels, y);
+        const int columnCover = std::min (right, (x + 1) * 256) - std::max (left, x * 256);
+        const auto at = [&] (int y) -> juce::PixelRGB& { return linePixels (pixels, y)[x]; };
 
-        for (int x = left >> 8; x <= (right - 1) >> 8; ++x)
+        blendPixel (at (firstRow), colour, (rowCover (firstRow) * columnCover) >> 8);
+
+        if (lastRow == firstRow)
+            continue;
+
+        // The rows in between are covered across their height.
+        if (opaque && columnCover >= 255)
         {
-            const int columnCover = std::min (right, (x + 1) * 256) - std::max (left, x * 256);
-            blendPixel (line[x], colour, (rowCover * columnCover) >> 8);
+            for (int y = firstRow + 1; y < lastRow; ++y)
+                at (y).set (colour);
         }
+        else
+        {
+            for (int y = firstRow + 1; y < lastRow; ++y)
+                blendPixel (at (y), colour, columnCover);
+        }
+
+        blendPixel (at (lastRow), colour, (rowCover (lastRow) * columnCover) >> 8);
     }
+
+    return juce::Rectangle<int>::leftTopRightBottom (left >> 8, firstRow, ((right - 1) >> 8) + 1, lastRow + 1);
 }
 } // namespace
 
@@ -952,9 +1085,11 @@ void ScopeView::rasteriseTraces (juce::Image::BitmapData& pixels, const Frame& f
 void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const Trace& trace,
                                    long long start, long long samples, float scale)
 {
-    if (coverage.size() != (size_t) pixels.width * (size_t) pixels.height)
+    // Each column padded by a step of rows, which coverSegment may run into.
+    if (coverageStride != pixels.height + rowsAtOnce || coverageTop.size() != (size_t) pixels.width)
     {
-        coverage.assign ((size_t) pixels.width * (size_t) pixels.height, 0.0f);
+        coverageStride = pixels.height + rowsAtOnce;
+        coverage.assign ((size_t) pixels.width * (size_t) coverageStride, 0.0f);
         coverageTop.assign ((size_t) pixels.width, pixels.height);
         coverageBottom.assign ((size_t) pixels.width, -1);
     }
@@ -971,59 +1106,93 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
         return juce::Point<float> (x * scale, y * scale);
     };
 
-    auto from = pointAt (0);
+    points.clear();
 
-    for (long long k = 1; k < samples; ++k)
-    {
-        const auto to = pointAt (k);
-        coverSegment (from, to, reach, pixels.width, pixels.height);
-        from = to;
-    }
+    for (long long k = 0; k < samples; ++k)
+        points.push_back (pointAt (k));
+
+    for (size_t k = 1; k < points.size(); ++k)
+        coverSegment (points[k - 1], points[k], reach, pixels.width, pixels.height);
 
     blendCoverage (pixels, trace.colour.getPixelARGB());
 }
 
 // Raises the coverage of the pixels within `reach` of the segment from `from` to `to` (in pixels)
-// to how far inside they lie, and widens each pixel column's range of covered rows.
+// to how far inside they lie, and widens each pixel column's range of rows to blend. Each column
+// visits only the rows the stroke can reach there, in one loop without branches (the compiler
+// measures several rows at once).
 void ScopeView::coverSegment (juce::Point<float> from, juce::Point<float> to, float reach, int width, int height)
 {
+    using Floats = xsimd::batch<float>;
+    static const auto rowOffsets = []
+    {
+        std::array<float, rowsAtOnce> offsets {};
+        for (size_t i = 0; i < offsets.size(); ++i)
+            offsets[i] = (float) i;
+        return offsets;
+    }();
+
     const auto along = to - from;
     const float lengthSquared = along.x * along.x + along.y * along.y;
+    const float inverseLength = lengthSquared > 0.0f ? 1.0f / std::sqrt (lengthSquared) : 0.0f;
 
-    const int left = std::max ((int) std::floor (std::min (from.x, to.x) - reach), 0);
-    const int right = std::min ((int) std::ceil (std::max (from.x, to.x) + reach), width - 1);
-    const int top = std::max ((int) std::floor (std::min (from.y, to.y) - reach), 0);
-    const int bottom = std::min ((int) std::ceil (std::max (from.y, to.y) + reach), height - 1);
+    const float leftEnd = std::min (from.x, to.x);
+    const float rightEnd = std::max (from.x, to.x);
+    const int left = std::max ((int) std::floor (leftEnd - reach), 0);
+    const int right = std::min ((int) std::ceil (rightEnd + reach), width - 1);
+    const float slope = along.x != 0.0f ? along.y / along.x : 0.0f;
 
     for (int x = left; x <= right; ++x)
     {
         const float cx = (float) x + 0.5f;
-        int first = height;
-        int last = -1;
 
-        for (int y = top; y <= bottom; ++y)
+        // A point within `reach` of the segment lies within `reach`, up or down, of a point of the
+        // segment within `reach` across.
+        const float nearLeft = std::max (cx - reach, leftEnd);
+        const float nearRight = std::min (cx + reach, rightEnd);
+
+        if (nearLeft > nearRight)
+            continue;
+
+        const float heightA = along.x != 0.0f ? from.y + (nearLeft - from.x) * slope : from.y;
+        const float heightB = along.x != 0.0f ? from.y + (nearRight - from.x) * slope : to.y;
+
+        // The rows whose centres (y + 0.5) lie within that reach.
+        const int top = std::max ((int) std::ceil (std::min (heightA, heightB) - reach - 0.5f), 0);
+        const int bottom = std::min ((int) std::floor (std::max (heightA, heightB) + reach - 0.5f), height - 1);
+
+        if (top > bottom)
+            continue;
+
+        // Several rows at once; the last step may run past `bottom` into rows the stroke does not
+        // reach there (or the column's padding), which it leaves as they are.
+        float* column = coverage.data() + (size_t) x * (size_t) coverageStride;
+        const Floats px (cx - from.x);
+        const Floats py0 ((float) top + 0.5f - from.y);
+        const Floats qx (cx - to.x);
+        const Floats qy0 ((float) top + 0.5f - to.y);
+        const Floats alongX (along.x), alongY (along.y), endDot (lengthSquared), full (1.0f), reached (reach);
+        const Floats acrossScale (inverseLength);
+        const Floats rowSteps = Floats::load_unaligned (rowOffsets.data());
+
+        for (int y = top; y <= bottom; y += rowsAtOnce)
         {
-            const float cy = (float) y + 0.5f;
-            float t = lengthSquared > 0.0f ? ((cx - from.x) * along.x + (cy - from.y) * along.y) / lengthSquared : 0.0f;
-            t = juce::jlimit (0.0f, 1.0f, t);
-            const float dx = cx - (from.x + t * along.x);
-            const float dy = cy - (from.y + t * along.y);
-            const float cover = reach - std::sqrt (dx * dx + dy * dy);
-
-            if (cover > 0.0f)
-            {
-                auto& stored = coverage[(size_t) y * (size_t) width + (size_t) x];
-                stored = std::max (stored, std::min (cover, 1.0f));
-                first = std::min (first, y);
-                last = y;
-            }
+            // The distance to the nearer end, or across the segment beside its middle.
+            const Floats step = rowSteps + Floats ((float) (y - top));
+            const Floats py = py0 + step;
+            const Floats qy = qy0 + step;
+            const Floats dot = px * alongX + py * alongY;
+            const Floats across = xsimd::abs (alongX * py - alongY * px) * acrossScale;
+            const Floats toFrom = xsimd::sqrt (px * px + py * py);
+            const Floats toTo = xsimd::sqrt (qx * qx + qy * qy);
+            const Floats distance =
+                xsimd::select (dot <= Floats (0.0f), toFrom, xsimd::select (dot >= endDot, toTo, across));
+            const Floats cover = xsimd::min (reached - distance, full);
+            xsimd::max (Floats::load_unaligned (column + y), cover).store_unaligned (column + y);
         }
 
-        if (last >= 0)
-        {
-            coverageTop[(size_t) x] = std::min (coverageTop[(size_t) x], first);
-            coverageBottom[(size_t) x] = std::max (coverageBottom[(size_t) x], last);
-        }
+        coverageTop[(size_t) x] = std::min (coverageTop[(size_t) x], top);
+        coverageBottom[(size_t) x] = std::max (coverageBottom[(size_t) x], bottom);
     }
 }
 
@@ -1032,12 +1201,21 @@ void ScopeView::coverSegment (juce::Point<float> from, juce::Point<float> to, fl
 void ScopeView::blendCoverage (juce::Image::BitmapData& pixels, juce::PixelARGB colour)
 {
     const int width = pixels.width;
+    int left = width, right = -1, top = pixels.height, bottom = -1;
 
     for (int x = 0; x < width; ++x)
     {
+        if (coverageTop[(size_t) x] <= coverageBottom[(size_t) x])
+        {
+            left = std::min (left, x);
+            right = x;
+            top = std::min (top, coverageTop[(size_t) x]);
+            bottom = std::max (bottom, coverageBottom[(size_t) x]);
+        }
+
         for (int y = coverageTop[(size_t) x]; y <= coverageBottom[(size_t) x]; ++y)
         {
-            auto& stored = coverage[(size_t) y * (size_t) width + (size_t) x];
+            auto& stored = coverage[(size_t) x * (size_t) coverageStride + (size_t) y];
 
             if (stored > 0.0f)
                 blendPixel (linePixels (pixels, y)[x], colour, (int) (stored * 256.0f));
@@ -1048,6 +1226,9 @@ void ScopeView::blendCoverage (juce::Image::BitmapData& pixels, juce::PixelARGB 
         coverageTop[(size_t) x] = pixels.height;
         coverageBottom[(size_t) x] = -1;
     }
+
+    if (right >= left)
+        touchPixels (juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1));
 }
 
 ScopeView::ColumnCache& ScopeView::columnCacheFor (const RangeTrace& range, long long samples, int columns,
@@ -1090,7 +1271,7 @@ ScopeView::ColumnCache& ScopeView::columnCacheFor (const RangeTrace& range, long
     }
 
     cache->lastWriteCount = writeCount;
-    cache->lastUsed = paints;
+    cache->lastUsed = framesDrawn;
     return *cache;
 }
 
@@ -1124,10 +1305,10 @@ void ScopeView::rasteriseColumns (juce::Image::BitmapData& pixels, juce::Rectang
             { return cache.extremes (range, column, first, end); },
             [&] (float left, float top, float right, float bottom)
             {
-                fillRectPixels (pixels,
-                                juce::Rectangle<float>::leftTopRightBottom (left * scale, top * scale, right * scale,
-                                                                            bottom * scale),
-                                colour);
+                touchPixels (fillRectPixels (pixels,
+                                             juce::Rectangle<float>::leftTopRightBottom (left * scale, top * scale,
+                                                                                         right * scale, bottom * scale),
+                                             colour));
             });
     }
 }

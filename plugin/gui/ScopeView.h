@@ -151,7 +151,11 @@ private:
     void paintDirect (juce::Graphics&, const Frame&);
     bool paintIntoImage (juce::Graphics&, const Frame&);
     bool onWholeDevicePixels (float scale) const;
-    void updateFixedLayer (const Frame&, int pixelWidth, int pixelHeight, float scale);
+    LayerKey layerKeyFor (const Frame&, float scale) const;
+    bool updateFixedLayer (const Frame&, float scale);
+    void renderFrame (const Frame&, float scale);
+    bool repaintWhatMoved (const Shown& now);
+    juce::Rectangle<int> indicatorArea (const Frame&) const;
     void drawFixedParts (juce::Graphics&, const Frame&);
     void drawLevelTrack (juce::Graphics&, const Frame&);
     void drawIndicators (juce::Graphics&, const Frame&);
@@ -161,6 +165,7 @@ private:
                             long long samples, float scale);
     void coverSegment (juce::Point<float> from, juce::Point<float> to, float reach, int width, int height);
     void blendCoverage (juce::Image::BitmapData&, juce::PixelARGB colour);
+    void touchPixels (juce::Rectangle<int> pixels);
     void rasteriseColumns (juce::Image::BitmapData&, juce::Rectangle<float> area, const std::vector<RangeTrace>&,
                            long long samples, int columns, long long writeCount, long long oldestCount,
                            long long restart, float scale);
@@ -210,12 +215,24 @@ private:
     int unchangedTicks = 0;
     long long framesAsked = 0; // repaints the timer asked for (tests read it)
     LayerKey layerKey;
-    juce::Image fixedLayer;                       // the fixed parts at the pixel size of the last paint
-    juce::Image frameImage;                       // the fixed parts with the traces on top
-    std::vector<float> coverage;                  // one trace's anti-aliased coverage, pixel by pixel
+    juce::Image fixedLayer; // the fixed parts at the pixel size of the last paint
+    juce::Image frameImage; // the fixed parts with the traces on top
+
+    // The timer draws each frame into frameImage ahead of the paint and asks to repaint only where
+    // traces were or are now, and the live values' tracks (see repaintWhatMoved). Rectangles in the
+    // image's pixels.
+    float imageScale = 0.0f;                      // the pixel scale of the last paint drawn from the image, or 0
+    Shown rendered;                               // what frameImage shows
+    bool framePending = false;                    // drawn by the timer and not painted yet
+    juce::Rectangle<int> frameTraces;             // where frameImage's traces lie
+    juce::Rectangle<int> screenTraces;            // where traces may lie on the screen once the asked areas are painted
+    juce::RectangleList<int> askedLastTick;       // in the view's units (tests read it)
+    std::vector<float> coverage;                  // one trace's anti-aliased coverage, column by column
+    int coverageStride = 0;                       // the rows of a column of `coverage`, with padding
     std::vector<int> coverageTop, coverageBottom; // the rows each pixel column of `coverage` touches
+    std::vector<juce::Point<float>> points;       // one polyline's points in pixels
     std::array<ColumnCache, 4> columnCaches;
-    long long paints = 0;
+    long long framesDrawn = 0; // into frameImage; the column caches' age
     std::unique_ptr<juce::TextEditor> durationEditor;
     int editedMode = 0;
     juce::String durationShownAtOpening; // the length as the field showed it when it opened

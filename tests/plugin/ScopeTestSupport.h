@@ -45,6 +45,11 @@ struct ScopeViewInspector
     {
         return view.framesAsked;
     }
+    /** The areas the last tick asked to repaint, in the view's units. */
+    const juce::RectangleList<int>& askedLastTick() const
+    {
+        return view.askedLastTick;
+    }
     /** Paints with JUCE's vector drawing only, the way taken where the view's pixels do not match
         device pixels one to one. */
     void paintDirect (juce::Graphics& g)

@@ -315,6 +315,83 @@ std::pair<int, int> difference (const juce::Image& a, const juce::Image& b, int 
     return { largest, differing };
 }
 
+// Once a picture came from the view's image, a tick with new audio draws the next frame and asks to
+// repaint only where traces were or are now and the live value's track. Painting just those areas
+// over the last picture must give the very pixels of a whole new picture, whether the traces grew,
+// shrank or moved, as polylines or as columns.
+TEST_F (ScopeFixture, ATickRepaintsWhereTracesWereOrAreAndThatEqualsAWholePicture)
+{
+    ScopeViewInspector inspector (*view);
+    struct Case
+    {
+        int mode;
+        float ms;
+    };
+    const Case cases[] = { { undulor::volumeMode, 20.0f },    { undulor::volumeMode, 2000.0f },
+                           { undulor::volumeMode, 10000.0f }, { undulor::phaseMode, 20.0f },
+                           { undulor::pitchMode, 25.0f },     { undulor::panMode, 10000.0f } };
+    const float levels[] = { 0.1f, 0.15f, 0.05f, 0.8f, 0.1f };
+
+    long long fullCount = 200000;
+    long long decimatedCount = 40000;
+    const auto write = [&] (float level)
+    {
+        const Signal input = [level] (long long c) { return level * (float) std::sin ((double) c * 0.021); };
+        fullCount += 800;
+        decimatedCount += 100;
+        writeFullRate (fullCount - Rings::fullMask, fullCount, input, [&] (long long c) { return 0.7f * input (c); });
+        writeDecimated (decimatedCount - Rings::decimatedMask, decimatedCount, level);
+        publishFullRate (fullCount, 1);
+        publishDecimated (decimatedCount, 0);
+        processor.displayVolumeGain.store (1.0f - level);
+        processor.displayPitchSemitones.store (level);
+        processor.displayPan.store (level - 0.4f);
+        processor.displayPhase.store (level);
+    };
+
+    for (const auto& c : cases)
+    {
+        setMode (c.mode);
+        processor.scopeMs[(size_t) c.mode].store (c.ms);
+
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            write (levels[0]);
+            auto screen = paint (scale);
+
+            for (size_t step = 1; step < std::size (levels); ++step)
+            {
+                SCOPED_TRACE (juce::String (c.mode) + ", " + juce::String (c.ms) + " ms at " + juce::String (scale) +
+                              ", step " + juce::String ((int) step));
+                write (levels[step]);
+                inspector.tick();
+
+                const auto& asked = inspector.askedLastTick();
+                long long askedArea = 0;
+                for (const auto& area : asked)
+                    askedArea += (long long) area.getWidth() * area.getHeight();
+                ASSERT_FALSE (asked.isEmpty());
+                EXPECT_TRUE (view->getLocalBounds().contains (asked.getBounds()));
+                if (levels[step] + levels[step - 1] < 0.5f)
+                {
+                    EXPECT_LT (askedArea * 2, (long long) view->getWidth() * view->getHeight()) << "quiet traces";
+                }
+
+                {
+                    juce::Graphics g (screen);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    g.reduceClipRegion (asked);
+                    view->paint (g);
+                }
+
+                const auto whole = paint (scale);
+                const auto [largest, differing] = difference (screen, whole, 0);
+                EXPECT_EQ (differing, 0) << "largest difference " << largest;
+            }
+        }
+    }
+}
+
 // The traces written pixel by pixel look like JUCE's strokes and rectangles: the same picture but
 // for a soft edge here and there, in every mode, drawing and scale.
 TEST_F (ScopeFixture, PixelDrawingMatchesVectorDrawing)
