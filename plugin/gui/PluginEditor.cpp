@@ -69,8 +69,9 @@ UndulorPanel::UndulorPanel (UndulorProcessor& p)
                         labelsOf (undulor::waveformNames, false), 38, 4),
       typeSelector (parameterOf (p, "target"), labelsOf (undulor::modeNames, true), 56, 4),
       outputAttachment (std::make_unique<SliderAttachment> (p.apvts, "output", outputKnob)),
-      aboutPanel (makeAboutInfo()), tooltipWindow (this, 700)
+      aboutPanel (makeAboutInfo())
 {
+    addMouseListener (&tipsWhileHovered, true);
     styleKnobs();
     styleSelectors();
     connectControls();
@@ -169,7 +170,34 @@ void UndulorPanel::addChildren()
     addChildComponent (aboutPanel);
 }
 
-UndulorPanel::~UndulorPanel() = default;
+UndulorPanel::~UndulorPanel()
+{
+    removeMouseListener (&tipsWhileHovered);
+}
+
+juce::TooltipWindow& UndulorPanel::tips()
+{
+    if (tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 700);
+
+    return *tooltipWindow;
+}
+
+void UndulorPanel::TipsWhileHovered::mouseEnter (const juce::MouseEvent&)
+{
+    panel.tips();
+}
+
+void UndulorPanel::TipsWhileHovered::mouseExit (const juce::MouseEvent&)
+{
+    // Later, not from inside the event: the pointer may be leaving the tooltip window itself.
+    juce::MessageManager::callAsync (
+        [safePanel = juce::Component::SafePointer<UndulorPanel> (&panel)]
+        {
+            if (auto* p = safePanel.getComponent(); p != nullptr && ! p->isMouseOverOrDragging (true))
+                p->tooltipWindow.reset();
+        });
+}
 
 void UndulorPanel::resized()
 {
@@ -360,7 +388,7 @@ void UndulorPanel::showTipNow (const juce::MouseEvent& e, const juce::String& ti
         [safePanel = juce::Component::SafePointer<UndulorPanel> (this), position, tip]
         {
             if (auto* panel = safePanel.getComponent())
-                panel->tooltipWindow.displayTip (position, tip);
+                panel->tips().displayTip (position, tip);
         });
 }
 

@@ -72,7 +72,20 @@ private:
     std::unique_ptr<SliderAttachment> depthAttachment;
     std::unique_ptr<SliderAttachment> outputAttachment;
     velmor::AboutPanel aboutPanel;
-    juce::TooltipWindow tooltipWindow;
+
+    // The tooltip window exists only while the pointer is over the panel: it asks the windowing
+    // system where the pointer is several times a second, which an editor left open should not.
+    struct TipsWhileHovered : juce::MouseListener
+    {
+        explicit TipsWhileHovered (UndulorPanel& p) : panel (p) {}
+        void mouseEnter (const juce::MouseEvent&) override;
+        void mouseExit (const juce::MouseEvent&) override;
+        UndulorPanel& panel;
+    };
+
+    juce::TooltipWindow& tips();
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    TipsWhileHovered tipsWhileHovered { *this };
 
     juce::Rectangle<int> titleArea;
     juce::Rectangle<int> syncLabelArea, waveformLabelArea, typeLabelArea;

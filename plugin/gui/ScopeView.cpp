@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -145,15 +146,25 @@ private:
 // columns before `oldestCount` left out: `extremesOf (column, first, end)` gives the lowest and
 // highest value of the samples [first, end) of a column, `fill` as for JoinedColumns::add. Columns
 // sit on a fixed grid of the count, so they do not shimmer as the write count advances.
-template <typename ExtremesOf, typename Fill>
-void drawJoinedColumns (juce::Rectangle<float> area, long long samples, int columns, long long writeCount,
-                        long long oldestCount, ExtremesOf&& extremesOf, Fill&& fill)
+//
+// `firstColumn` and `endColumn` limit the walk to the columns [firstColumn, endColumn), the first
+// one drawn as if it were the plot's first.
+long long firstColumnOf (long long samples, int columns, long long writeCount)
 {
     const double perColumn = (double) samples / (double) columns;
-    const long long origin = (long long) std::floor ((double) writeCount / perColumn) - columns;
+    return (long long) std::floor ((double) writeCount / perColumn) - columns;
+}
+
+template <typename ExtremesOf, typename Fill>
+void drawJoinedColumns (juce::Rectangle<float> area, long long samples, int columns, long long writeCount,
+                        long long oldestCount, ExtremesOf&& extremesOf, Fill&& fill, int firstColumn = 0,
+                        int endColumn = std::numeric_limits<int>::max())
+{
+    const double perColumn = (double) samples / (double) columns;
+    const long long origin = firstColumnOf (samples, columns, writeCount);
     JoinedColumns joined (area, columns);
 
-    for (int i = 0; i < columns; ++i)
+    for (int i = std::max (firstColumn, 0); i < std::min (columns, endColumn); ++i)
     {
         const long long column = origin + i;
         const auto first = (long long) std::ceil (perColumn * (double) column);
@@ -830,6 +841,14 @@ void ScopeView::renderFrame (const Frame& f, float scale)
 {
     const juce::Image::BitmapData from (fixedLayer, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData to (frameImage, juce::Image::BitmapData::readWrite);
+    ++framesDrawn;
+
+    if (f.rings != nullptr && scrollColumns (to, from, f, scale))
+    {
+        ++framesScrolled;
+        return;
+    }
+
     const auto stale = frameTraces.getIntersection ({ 0, 0, to.width, to.height });
 
     for (int y = stale.getY(); y < stale.getBottom(); ++y)
@@ -837,7 +856,7 @@ void ScopeView::renderFrame (const Frame& f, float scale)
                      (size_t) stale.getWidth() * (size_t) from.pixelStride);
 
     frameTraces = {};
-    ++framesDrawn;
+    shownColumns.count = 0;
 
     if (f.rings != nullptr)
         rasteriseTraces (to, f, scale);
@@ -896,6 +915,7 @@ bool ScopeView::updateFixedLayer (const Frame& f, float scale)
 
     frameImage = fixedLayer.createCopy();
     frameTraces = {};
+    shownColumns.count = 0;
     layerKey = key;
     return true;
 }
@@ -1009,11 +1029,12 @@ inline void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, int level
 // A rectangle in pixels filled with anti-aliased edges: each pixel covered by the fraction of its
 // area inside, measured in 256ths of a pixel as JUCE's edge tables measure it. Returns the pixels
 // it touched. Column by column: the scope's columns are one pixel wide and tall.
-juce::Rectangle<int> fillRectPixels (juce::Image::BitmapData& pixels, juce::Rectangle<float> r, juce::PixelARGB colour)
+juce::Rectangle<int> fillRectPixels (juce::Image::BitmapData& pixels, juce::Rectangle<float> r, juce::PixelARGB colour,
+                                     int clipLeft, int clipRight)
 {
     const auto toFixed = [] (float v) { return (int) std::floor (v * 256.0f); };
-    const int left = std::max (toFixed (r.getX()), 0);
-    const int right = std::min (toFixed (r.getRight()), pixels.width * 256);
+    const int left = std::max (toFixed (r.getX()), std::max (clipLeft, 0) * 256);
+    const int right = std::min (toFixed (r.getRight()), std::min (clipRight, pixels.width) * 256);
     const int top = std::max (toFixed (r.getY()), 0);
     const int bottom = std::min (toFixed (r.getBottom()), pixels.height * 256);
 
@@ -1054,29 +1075,224 @@ juce::Rectangle<int> fillRectPixels (juce::Image::BitmapData& pixels, juce::Rect
 }
 } // namespace
 
+// What one lane shows at this frame: min/max columns (from the decimated rings, or from the
+// full-rate ones where the window holds too many samples for a polyline) or a polyline.
+ScopeView::LanePlan ScopeView::planLane (const Frame& f, const Lane& lane, float scale) const
+{
+    LanePlan plan;
+    const int columns = std::max ((int) std::floor (lane.area.getWidth() * std::max (scale, 1.0f)), 2);
+    plan.columns.area = lane.area;
+    plan.columns.columns = columns;
+
+    if (lane.decimated())
+    {
+        const auto span = decimatedSpan (processor, f.ms);
+        plan.asColumns = true;
+        plan.columns.ranges = lane.ranges;
+        plan.columns.samples = span.samples;
+        plan.columns.writeCount = span.writeCount;
+        plan.columns.oldest = span.oldest;
+        plan.columns.restart = span.restart;
+        return plan;
+    }
+
+    const auto zoom = planZoom (processor, f.ms, columns);
+    plan.asColumns = zoom.asColumns;
+    plan.drawn = zoom.drawn;
+    plan.start = zoom.start;
+    plan.columns.ranges = asRanges (lane.traces);
+    plan.columns.samples = zoom.samples;
+    plan.columns.writeCount = zoom.writeCount;
+    plan.columns.oldest = zoom.oldest;
+    plan.columns.restart = zoom.restart;
+    return plan;
+}
+
+// The whole frame's traces, over the fixed parts. Notes what the column lanes show, so that the
+// next frame can move them on (see scrollColumns).
 void ScopeView::rasteriseTraces (juce::Image::BitmapData& pixels, const Frame& f, float scale)
 {
-    for (const auto& lane : lanesOf (f))
-    {
-        const int columns = std::max ((int) std::floor (lane.area.getWidth() * std::max (scale, 1.0f)), 2);
+    const auto lanes = lanesOf (f);
+    bool allColumns = true;
+    shownColumns = {};
+    shownColumns.mode = f.mode;
+    shownColumns.scale = scale;
 
-        if (lane.decimated())
+    for (size_t index = 0; index < lanes.size(); ++index)
+    {
+        const auto plan = planLane (f, lanes[index], scale);
+
+        if (plan.asColumns && index < shownColumns.lanes.size())
         {
-            const auto span = decimatedSpan (processor, f.ms);
-            rasteriseColumns (pixels, lane.area, lane.ranges, span.samples, columns, span.writeCount, span.oldest,
-                              span.restart, scale);
+            auto& drawn = shownColumns.lanes[index];
+            drawn.top.assign ((size_t) pixels.width, pixels.height);
+            drawn.bottom.assign ((size_t) pixels.width, 0);
+            drawColumnLane (pixels, plan.columns, drawn, scale, 0, plan.columns.columns, 0, pixels.width);
+            drawn.plan = plan.columns;
             continue;
         }
 
-        const auto plan = planZoom (processor, f.ms, columns);
+        allColumns = false;
 
         if (plan.asColumns)
-            rasteriseColumns (pixels, lane.area, asRanges (lane.traces), plan.samples, plan.columns, plan.writeCount,
-                              plan.oldest, plan.restart, scale);
+            drawColumnLane (pixels, plan.columns, shownColumns.lanes[0], scale, 0, plan.columns.columns, 0,
+                            pixels.width);
         else if (plan.drawn)
-            for (const auto& trace : lane.traces)
-                rasterisePolyline (pixels, lane.area, trace, plan.start, plan.samples, scale);
+            for (const auto& trace : lanes[index].traces)
+                rasterisePolyline (pixels, lanes[index].area, trace, plan.start, plan.columns.samples, scale);
     }
+
+    shownColumns.count = allColumns ? lanes.size() : 0;
+}
+
+// One lane's min/max columns [firstColumn, endColumn) (the first drawn as if it were the plot's
+// first), their pixels limited to the pixel columns [clipLeft, clipRight); notes the rows each
+// pixel column's traces cover.
+void ScopeView::drawColumnLane (juce::Image::BitmapData& pixels, const ColumnLane& lane, ShownLane& drawn, float scale,
+                                int firstColumn, int endColumn, int clipLeft, int clipRight)
+{
+    for (const auto& range : lane.ranges)
+    {
+        const auto colour = range.colour.getPixelARGB();
+        auto& cache = columnCacheFor (range, lane.samples, lane.columns, lane.restart, lane.writeCount);
+
+        drawJoinedColumns (
+            lane.area, lane.samples, lane.columns, lane.writeCount, lane.oldest,
+            [&] (long long column, long long first, long long end)
+            { return cache.extremes (range, column, first, end); },
+            [&] (float left, float top, float right, float bottom)
+            {
+                const auto touched = fillRectPixels (pixels,
+                                                     juce::Rectangle<float>::leftTopRightBottom (
+                                                         left * scale, top * scale, right * scale, bottom * scale),
+                                                     colour, clipLeft, clipRight);
+
+                for (int x = touched.getX(); x < touched.getRight() && x < (int) drawn.top.size(); ++x)
+                {
+                    drawn.top[(size_t) x] = std::min (drawn.top[(size_t) x], touched.getY());
+                    drawn.bottom[(size_t) x] = std::max (drawn.bottom[(size_t) x], touched.getBottom());
+                }
+
+                touchPixels (touched);
+            },
+            firstColumn, endColumn);
+    }
+}
+
+// Where every lane shows min/max columns one pixel wide, all drawn, and the window, the data's
+// restart and the size are those of the last frame: moves the columns already drawn left by the
+// columns that have completed since (whole pixels), draws the new ones at the right and the first
+// one again (it no longer joins a column before it), and notes where the traces lie. False where
+// the frame must be drawn whole.
+bool ScopeView::scrollColumns (juce::Image::BitmapData& pixels, const juce::Image::BitmapData& fixed, const Frame& f,
+                               float scale)
+{
+    const auto lanes = lanesOf (f);
+
+    if (shownColumns.count == 0 || shownColumns.count != lanes.size() || shownColumns.mode != f.mode ||
+        shownColumns.scale != scale)
+        return false;
+
+    std::array<ColumnLane, 2> next;
+
+    for (size_t index = 0; index < lanes.size(); ++index)
+    {
+        const auto plan = planLane (f, lanes[index], scale);
+        const auto& before = shownColumns.lanes[index].plan;
+        const auto& lane = plan.columns;
+        const float left = lane.area.getX() * scale;
+        const auto shift = firstColumnOf (lane.samples, lane.columns, lane.writeCount) -
+                           firstColumnOf (before.samples, before.columns, before.writeCount);
+
+        if (! plan.asColumns || lane.area != before.area || lane.samples != before.samples ||
+            lane.columns != before.columns || lane.restart != before.restart || ! isSteady (before) ||
+            ! isSteady (lane) || lane.area.getWidth() * scale != (float) lane.columns || left != std::round (left) ||
+            shift < 0 || shift > lane.columns - 4)
+            return false;
+
+        next[index] = lane;
+    }
+
+    frameTraces = {};
+
+    for (size_t index = 0; index < lanes.size(); ++index)
+    {
+        auto& drawn = shownColumns.lanes[index];
+        const auto& lane = next[index];
+        const int x0 = (int) (lane.area.getX() * scale);
+        const int shift = (int) (firstColumnOf (lane.samples, lane.columns, lane.writeCount) -
+                                 firstColumnOf (drawn.plan.samples, drawn.plan.columns, drawn.plan.writeCount));
+        const int kept = lane.columns - shift;
+
+        if (shift > 0)
+        {
+            int top = pixels.height, bottom = 0;
+
+            for (int x = x0; x < x0 + lane.columns; ++x)
+            {
+                top = std::min (top, drawn.top[(size_t) x]);
+                bottom = std::max (bottom, drawn.bottom[(size_t) x]);
+            }
+
+            for (int y = top; y < bottom; ++y)
+                std::memmove (pixels.getPixelPointer (x0, y), pixels.getPixelPointer (x0 + shift, y),
+                              (size_t) kept * (size_t) pixels.pixelStride);
+
+            std::move (drawn.top.begin() + x0 + shift, drawn.top.begin() + x0 + lane.columns, drawn.top.begin() + x0);
+            std::move (drawn.bottom.begin() + x0 + shift, drawn.bottom.begin() + x0 + lane.columns,
+                       drawn.bottom.begin() + x0);
+        }
+
+        drawn.plan = lane;
+
+        // The new columns and the one before them (its bridge to the first new one), then the first.
+        redrawColumns (pixels, fixed, drawn, scale, kept - 1, lane.columns);
+        redrawColumns (pixels, fixed, drawn, scale, 0, 1);
+
+        for (int x = x0; x < x0 + lane.columns; ++x)
+            if (drawn.top[(size_t) x] < drawn.bottom[(size_t) x])
+                frameTraces = frameTraces.getUnion (
+                    { x, drawn.top[(size_t) x], 1, drawn.bottom[(size_t) x] - drawn.top[(size_t) x] });
+    }
+
+    return true;
+}
+
+// Draws the pixel columns of a lane's columns [from, to) again from the fixed parts: the walk starts
+// two columns earlier, so that the first of them joins its neighbour as in the whole frame.
+void ScopeView::redrawColumns (juce::Image::BitmapData& pixels, const juce::Image::BitmapData& fixed, ShownLane& drawn,
+                               float scale, int from, int to)
+{
+    const auto& lane = drawn.plan;
+    const int x0 = (int) (lane.area.getX() * scale);
+    const int left = x0 + std::max (from, 0);
+    const int right = x0 + std::min (to, lane.columns);
+
+    if (right <= left)
+        return;
+
+    // The rows a column can reach: the lane, and a column's width below it.
+    const int top = std::max ((int) std::floor (lane.area.getY() * scale) - 1, 0);
+    const int bottom = std::min ((int) std::ceil (lane.area.getBottom() * scale) + 2, pixels.height);
+
+    for (int y = top; y < bottom; ++y)
+        std::memcpy (pixels.getPixelPointer (left, y), fixed.getPixelPointer (left, y),
+                     (size_t) (right - left) * (size_t) pixels.pixelStride);
+
+    for (int x = left; x < right; ++x)
+    {
+        drawn.top[(size_t) x] = pixels.height;
+        drawn.bottom[(size_t) x] = 0;
+    }
+
+    drawColumnLane (pixels, lane, drawn, scale, from - 2, to + 1, left, right);
+}
+
+bool ScopeView::isSteady (const ColumnLane& lane)
+{
+    const auto first = firstColumnOf (lane.samples, lane.columns, lane.writeCount);
+    const double perColumn = (double) lane.samples / (double) lane.columns;
+    return first >= 0 && (long long) std::ceil (perColumn * (double) first) >= lane.oldest;
 }
 
 // The polyline of paintZoom, 1.5 units wide with round ends, written into the pixels: each pixel is
@@ -1287,28 +1503,4 @@ std::pair<float, float> ScopeView::ColumnCache::extremes (const RangeTrace& rang
     }
 
     return { lows[slot], highs[slot] };
-}
-
-// The columns of paintZoomColumns, each rectangle written into the pixels as JUCE would fill it.
-void ScopeView::rasteriseColumns (juce::Image::BitmapData& pixels, juce::Rectangle<float> area,
-                                  const std::vector<RangeTrace>& ranges, long long samples, int columns,
-                                  long long writeCount, long long oldestCount, long long restart, float scale)
-{
-    for (const auto& range : ranges)
-    {
-        const auto colour = range.colour.getPixelARGB();
-        auto& cache = columnCacheFor (range, samples, columns, restart, writeCount);
-
-        drawJoinedColumns (
-            area, samples, columns, writeCount, oldestCount,
-            [&] (long long column, long long first, long long end)
-            { return cache.extremes (range, column, first, end); },
-            [&] (float left, float top, float right, float bottom)
-            {
-                touchPixels (fillRectPixels (pixels,
-                                             juce::Rectangle<float>::leftTopRightBottom (left * scale, top * scale,
-                                                                                         right * scale, bottom * scale),
-                                             colour));
-            });
-    }
 }

@@ -166,9 +166,6 @@ private:
     void coverSegment (juce::Point<float> from, juce::Point<float> to, float reach, int width, int height);
     void blendCoverage (juce::Image::BitmapData&, juce::PixelARGB colour);
     void touchPixels (juce::Rectangle<int> pixels);
-    void rasteriseColumns (juce::Image::BitmapData&, juce::Rectangle<float> area, const std::vector<RangeTrace>&,
-                           long long samples, int columns, long long writeCount, long long oldestCount,
-                           long long restart, float scale);
 
     /** The minimum and maximum of one column source's columns, kept from frame to frame: a column
         covers a fixed range of counts, and the samples below the write count do not change, so
@@ -189,6 +186,49 @@ private:
             does not hold them already. */
         std::pair<float, float> extremes (const RangeTrace&, long long column, long long first, long long end);
     };
+
+    /** One lane's min/max columns: what they show and where their counts stand. */
+    struct ColumnLane
+    {
+        juce::Rectangle<float> area;
+        std::vector<RangeTrace> ranges;
+        long long samples = 2, writeCount = 0, oldest = 0, restart = 0;
+        int columns = 2;
+    };
+
+    /** How a lane is drawn at a frame: as columns, or as a polyline of `columns.samples` from
+        `start` (where `drawn`). */
+    struct LanePlan
+    {
+        bool asColumns = false, drawn = false;
+        long long start = 0;
+        ColumnLane columns;
+    };
+
+    /** A lane of columns as frameImage shows it, and the rows each pixel column's traces cover
+        ([top, bottom), indexed by the image's pixel column). */
+    struct ShownLane
+    {
+        ColumnLane plan;
+        std::vector<int> top, bottom;
+    };
+
+    /** The column lanes of frameImage, when every lane of its frame is drawn as columns. */
+    struct ShownColumns
+    {
+        size_t count = 0; // lanes; 0 when the frame was not all columns
+        int mode = -1;
+        float scale = 0.0f;
+        std::array<ShownLane, 2> lanes;
+    };
+
+    LanePlan planLane (const Frame&, const Lane&, float scale) const;
+    void drawColumnLane (juce::Image::BitmapData&, const ColumnLane&, ShownLane&, float scale, int firstColumn,
+                         int endColumn, int clipLeft, int clipRight);
+    bool scrollColumns (juce::Image::BitmapData&, const juce::Image::BitmapData& fixed, const Frame&, float scale);
+    void redrawColumns (juce::Image::BitmapData&, const juce::Image::BitmapData& fixed, ShownLane&, float scale,
+                        int from, int to);
+    static bool isSteady (const ColumnLane&);
 
     ColumnCache& columnCacheFor (const RangeTrace&, long long samples, int columns, long long restart,
                                  long long writeCount);
@@ -232,7 +272,9 @@ private:
     std::vector<int> coverageTop, coverageBottom; // the rows each pixel column of `coverage` touches
     std::vector<juce::Point<float>> points;       // one polyline's points in pixels
     std::array<ColumnCache, 4> columnCaches;
-    long long framesDrawn = 0; // into frameImage; the column caches' age
+    ShownColumns shownColumns;
+    long long framesDrawn = 0;    // into frameImage; the column caches' age
+    long long framesScrolled = 0; // of those, drawn by moving the columns on (tests read it)
     std::unique_ptr<juce::TextEditor> durationEditor;
     int editedMode = 0;
     juce::String durationShownAtOpening; // the length as the field showed it when it opened

@@ -62,9 +62,10 @@ struct UndulorPanelInspector
     {
         return panel.aboutPanel;
     }
-    juce::TooltipWindow& tooltipWindow()
+    /** The tooltip window, while there is one (the pointer over the panel, or a tip posted). */
+    juce::TooltipWindow* tooltipWindow()
     {
-        return panel.tooltipWindow;
+        return panel.tooltipWindow.get();
     }
 
     juce::Rectangle<int> titleArea() const

@@ -45,6 +45,11 @@ struct ScopeViewInspector
     {
         return view.framesAsked;
     }
+    /** Frames drawn by moving the columns of the last one on. */
+    long long framesScrolled() const
+    {
+        return view.framesScrolled;
+    }
     /** The areas the last tick asked to repaint, in the view's units. */
     const juce::RectangleList<int>& askedLastTick() const
     {
@@ -136,12 +141,17 @@ protected:
     /** The view alone (without an open editor) at `scale`, over the black backdrop. */
     juce::Image paint (float scale = 1.0f)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) view->getWidth() * scale),
-                           juce::roundToInt ((float) view->getHeight() * scale), true);
+        return paintView (*view, scale);
+    }
+
+    static juce::Image paintView (ScopeView& shown, float scale)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) shown.getWidth() * scale),
+                           juce::roundToInt ((float) shown.getHeight() * scale), true);
         juce::Graphics g (image);
         g.fillAll (backdrop);
         g.addTransform (juce::AffineTransform::scale (scale));
-        view->paint (g);
+        shown.paint (g);
         return image;
     }
 

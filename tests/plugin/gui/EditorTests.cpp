@@ -111,7 +111,7 @@ TEST_F (Editor, ChildrenCarryTheirNamesAndTheAboutPanelLiesOnTop)
 
     for (auto* child : panel.panel.getChildren())
     {
-        if (child != &about && child != &panel.tooltipWindow())
+        if (child != &about && child != panel.tooltipWindow())
         {
             EXPECT_LT (panel.panel.getIndexOfChildComponent (child), panel.panel.getIndexOfChildComponent (&about))
                 << child->getComponentID();

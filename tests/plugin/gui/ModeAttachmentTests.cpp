@@ -414,15 +414,17 @@ TEST_F (ModeAttachment, LockedWidthExplainsItselfAtOnceAndKeepsItsValue)
         screenWindow.wheelUp (at);
 
         EXPECT_FLOAT_EQ (get ("volumeWidth"), 30.0f);
-        auto& tips = panel.tooltipWindow();
-        EXPECT_FALSE (tips.isVisible()); // posted, not shown from inside the handler
+        auto* shown = panel.tooltipWindow();
+        EXPECT_TRUE (shown == nullptr || ! shown->isVisible()); // posted, not shown from inside the handler
 
         dispatchPendingMessages();
-        EXPECT_TRUE (tips.isVisible());
+        auto* tips = panel.tooltipWindow();
+        ASSERT_NE (tips, nullptr);
+        EXPECT_TRUE (tips->isVisible());
         const auto inPanel = panel.panel.getLocalPoint (screen.get(), at).roundToInt();
-        EXPECT_EQ (tips.getBounds(), expectedTipBounds (lockedWidthHint, inPanel));
+        EXPECT_EQ (tips->getBounds(), expectedTipBounds (lockedWidthHint, inPanel));
 
-        tips.hideTip();
+        tips->hideTip();
     }
 }
 
@@ -440,13 +442,15 @@ TEST_F (ModeAttachment, DisabledWaveformExplainsItselfAtOnceAndSelectsNothing)
     waveforms.mouseDown (velmor::test::mouseEvent (waveforms, segment));
 
     EXPECT_FLOAT_EQ (get ("phaseWaveform"), (float) undulor::triangleWave);
-    EXPECT_FALSE (panel.tooltipWindow().isVisible());
+    auto* shown = panel.tooltipWindow();
+    EXPECT_TRUE (shown == nullptr || ! shown->isVisible());
     dispatchPendingMessages();
 
-    auto& tips = panel.tooltipWindow();
-    EXPECT_TRUE (tips.isVisible());
+    auto* tips = panel.tooltipWindow();
+    ASSERT_NE (tips, nullptr);
+    EXPECT_TRUE (tips->isVisible());
     const auto inPanel = panel.panel.getLocalPoint (&waveforms, segment).roundToInt();
-    EXPECT_EQ (tips.getBounds(), expectedTipBounds (abruptWaveformHint, inPanel));
+    EXPECT_EQ (tips->getBounds(), expectedTipBounds (abruptWaveformHint, inPanel));
     EXPECT_NE (expectedTipBounds (abruptWaveformHint, inPanel).getHeight(),
                expectedTipBounds (lockedWidthHint, inPanel).getHeight());
 }

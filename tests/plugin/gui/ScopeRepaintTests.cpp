@@ -187,6 +187,32 @@ TEST_F (OpenEditor, NoAnimationTimerRunsWhenNothingAnimates)
     EXPECT_FALSE (editor->getBadge().isVisible());
 }
 
+// The tooltip window asks the windowing system where the pointer is several times a second: it
+// exists while the pointer is over the editor, from one control to the next, and goes when it leaves.
+TEST_F (OpenEditor, TheTooltipWindowExistsOnlyWhileThePointerIsOverTheEditor)
+{
+    UndulorPanelInspector panel (editor->getPanel());
+    dispatchPendingMessages();
+    EXPECT_EQ (panel.tooltipWindow(), nullptr);
+
+    screen->moveMouseTo (screen->centreOf (scope()));
+    dispatchPendingMessages();
+    auto* tips = panel.tooltipWindow();
+    ASSERT_NE (tips, nullptr);
+
+    screen->moveMouseTo (screen->centreOf (panel.depthKnob()));
+    dispatchPendingMessages();
+    EXPECT_EQ (panel.tooltipWindow(), tips);
+
+    screen->moveMouseTo ({ -200.0f, -200.0f });
+    dispatchPendingMessages();
+    EXPECT_EQ (panel.tooltipWindow(), nullptr);
+
+    screen->moveMouseTo (screen->centreOf (panel.outputKnob()));
+    dispatchPendingMessages();
+    EXPECT_NE (panel.tooltipWindow(), nullptr);
+}
+
 // Every value the picture shows asks for one repaint when it changes, and only one.
 TEST_F (ScopeFixture, EveryShownValueAsksForOneRepaintWhenItChanges)
 {
@@ -388,6 +414,79 @@ TEST_F (ScopeFixture, ATickRepaintsWhereTracesWereOrAreAndThatEqualsAWholePictur
                 const auto [largest, differing] = difference (screen, whole, 0);
                 EXPECT_EQ (differing, 0) << "largest difference " << largest;
             }
+        }
+    }
+}
+
+// As audio arrives, min/max columns one pixel wide move on by whole pixels and only the new ones are
+// drawn: after several frames the picture must be the very one a view drawing the same audio afresh
+// shows, from the full-rate rings and from the decimated ones, in one lane and in two.
+TEST_F (ScopeFixture, ColumnsMovedOnEqualColumnsDrawnAfresh)
+{
+    ScopeViewInspector inspector (*view);
+    const Signal input = [] (long long c)
+    {
+        const double t = (double) c;
+        return (float) ((0.5 + 0.3 * std::sin (t * 0.00021)) * std::sin (t * 0.0131) + 0.1 * std::sin (t * 0.97));
+    };
+    const Signal output = [&] (long long c) { return 0.6f * input (c + 3); };
+
+    long long fullCount = 1;
+    long long decimatedCount = 1;
+    const auto append = [&] (long long samples)
+    {
+        writeFullRate (fullCount, fullCount + samples, input, output);
+        auto& r = rings();
+        for (long long frame = decimatedCount; frame < (fullCount + samples) / 8; ++frame)
+        {
+            const auto slot = (size_t) (frame & Rings::decimatedMask);
+            const float v = input (frame * 8);
+            for (auto* ring : { &r.inputMin, &r.outputMin, &r.leftMin, &r.rightMin })
+                (*ring)[slot] = v - 0.1f - 0.1f * std::abs (v);
+            for (auto* ring : { &r.inputMax, &r.outputMax, &r.leftMax, &r.rightMax })
+                (*ring)[slot] = v + 0.05f;
+        }
+        fullCount += samples;
+        decimatedCount = fullCount / 8;
+        publishFullRate (fullCount, 1);
+        publishDecimated (decimatedCount, 1);
+    };
+    append (Rings::fullMask);
+
+    struct Case
+    {
+        int mode;
+        float ms;
+    };
+    const Case cases[] = { { undulor::volumeMode, 2000.0f }, { undulor::volumeMode, 10000.0f },
+                           { undulor::pitchMode, 2000.0f },  { undulor::phaseMode, 1000.0f },
+                           { undulor::panMode, 2000.0f },    { undulor::panMode, 10000.0f } };
+
+    for (const auto& c : cases)
+    {
+        setMode (c.mode);
+        processor.scopeMs[(size_t) c.mode].store (c.ms);
+
+        for (const float scale : { 1.0f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (c.mode) + ", " + juce::String (c.ms) + " ms at " + juce::String (scale));
+            paint (scale);
+            const auto scrolledBefore = inspector.framesScrolled();
+
+            // Steps of a few columns and of none (less than a column's worth of audio).
+            for (const long long step : { 800LL, 1700LL, 23LL, 4100LL, 800LL, 960LL })
+            {
+                append (step);
+                inspector.tick();
+                paint (scale);
+            }
+
+            EXPECT_GE (inspector.framesScrolled() - scrolledBefore, 5);
+
+            ScopeView fresh (processor);
+            fresh.setSize (view->getWidth(), view->getHeight());
+            const auto [largest, differing] = difference (paint (scale), paintView (fresh, scale), 0);
+            EXPECT_EQ (differing, 0) << "largest difference " << largest;
         }
     }
 }
