@@ -14,7 +14,8 @@
 
 namespace
 {
-constexpr int rowsAtOnce = (int) xsimd::batch<float>::size; // rows of a trace's coverage measured at once
+constexpr int rowsAtOnce = (int) xsimd::batch<float>::size; // rows of a trace's distances measured at once
+constexpr float farAway = 1.0e30f;                          // a squared distance no stroke reaches
 constexpr float legendHeight = 18.0f;
 constexpr float dotSize = 9.0f;
 constexpr float panTrackHalfWidth = 100.0f;
@@ -1305,7 +1306,7 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
     if (coverageStride != pixels.height + rowsAtOnce || coverageTop.size() != (size_t) pixels.width)
     {
         coverageStride = pixels.height + rowsAtOnce;
-        coverage.assign ((size_t) pixels.width * (size_t) coverageStride, 0.0f);
+        coverage.assign ((size_t) pixels.width * (size_t) coverageStride, farAway);
         coverageTop.assign ((size_t) pixels.width, pixels.height);
         coverageBottom.assign ((size_t) pixels.width, -1);
     }
@@ -1330,13 +1331,13 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
     for (size_t k = 1; k < points.size(); ++k)
         coverSegment (points[k - 1], points[k], reach, pixels.width, pixels.height);
 
-    blendCoverage (pixels, trace.colour.getPixelARGB());
+    blendCoverage (pixels, trace.colour.getPixelARGB(), reach);
 }
 
-// Raises the coverage of the pixels within `reach` of the segment from `from` to `to` (in pixels)
-// to how far inside they lie, and widens each pixel column's range of rows to blend. Each column
-// visits only the rows the stroke can reach there, in one loop without branches (the compiler
-// measures several rows at once).
+// Lowers the squared distance to the trace kept for each pixel within `reach` of the segment from
+// `from` to `to` (in pixels) to its squared distance to the segment, and widens each pixel column's
+// range of rows to blend. Each column visits only the rows the stroke can reach there, several rows
+// at once without branches; the square roots wait for blendCoverage, one a pixel.
 void ScopeView::coverSegment (juce::Point<float> from, juce::Point<float> to, float reach, int width, int height)
 {
     using Floats = xsimd::batch<float>;
@@ -1350,7 +1351,7 @@ void ScopeView::coverSegment (juce::Point<float> from, juce::Point<float> to, fl
 
     const auto along = to - from;
     const float lengthSquared = along.x * along.x + along.y * along.y;
-    const float inverseLength = lengthSquared > 0.0f ? 1.0f / std::sqrt (lengthSquared) : 0.0f;
+    const float inverseLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
 
     const float leftEnd = std::min (from.x, to.x);
     const float rightEnd = std::max (from.x, to.x);
@@ -1387,24 +1388,24 @@ void ScopeView::coverSegment (juce::Point<float> from, juce::Point<float> to, fl
         const Floats py0 ((float) top + 0.5f - from.y);
         const Floats qx (cx - to.x);
         const Floats qy0 ((float) top + 0.5f - to.y);
-        const Floats alongX (along.x), alongY (along.y), endDot (lengthSquared), full (1.0f), reached (reach);
-        const Floats acrossScale (inverseLength);
+        const Floats alongX (along.x), alongY (along.y), endDot (lengthSquared);
+        const Floats acrossScale (inverseLengthSquared);
         const Floats rowSteps = Floats::load_unaligned (rowOffsets.data());
 
         for (int y = top; y <= bottom; y += rowsAtOnce)
         {
-            // The distance to the nearer end, or across the segment beside its middle.
+            // The squared distance to the nearer end, or across the segment beside its middle.
             const Floats step = rowSteps + Floats ((float) (y - top));
             const Floats py = py0 + step;
             const Floats qy = qy0 + step;
             const Floats dot = px * alongX + py * alongY;
-            const Floats across = xsimd::abs (alongX * py - alongY * px) * acrossScale;
-            const Floats toFrom = xsimd::sqrt (px * px + py * py);
-            const Floats toTo = xsimd::sqrt (qx * qx + qy * qy);
+            const Floats cross = alongX * py - alongY * px;
+            const Floats across = cross * cross * acrossScale;
+            const Floats toFrom = px * px + py * py;
+            const Floats toTo = qx * qx + qy * qy;
             const Floats distance =
                 xsimd::select (dot <= Floats (0.0f), toFrom, xsimd::select (dot >= endDot, toTo, across));
-            const Floats cover = xsimd::min (reached - distance, full);
-            xsimd::max (Floats::load_unaligned (column + y), cover).store_unaligned (column + y);
+            xsimd::min (Floats::load_unaligned (column + y), distance).store_unaligned (column + y);
         }
 
         coverageTop[(size_t) x] = std::min (coverageTop[(size_t) x], top);
@@ -1412,11 +1413,13 @@ void ScopeView::coverSegment (juce::Point<float> from, juce::Point<float> to, fl
     }
 }
 
-// Blends the covered pixels of one trace in its colour, each once, and clears the coverage for the
-// next trace.
-void ScopeView::blendCoverage (juce::Image::BitmapData& pixels, juce::PixelARGB colour)
+// Blends the pixels of one trace in its colour, each once, covered by how far inside the stroke
+// their centres lie (the stroke reaching `reach` from the trace, with a one-pixel soft edge), and
+// forgets the distances for the next trace.
+void ScopeView::blendCoverage (juce::Image::BitmapData& pixels, juce::PixelARGB colour, float reach)
 {
     const int width = pixels.width;
+    const float reachSquared = reach * reach;
     int left = width, right = -1, top = pixels.height, bottom = -1;
 
     for (int x = 0; x < width; ++x)
@@ -1433,10 +1436,15 @@ void ScopeView::blendCoverage (juce::Image::BitmapData& pixels, juce::PixelARGB 
         {
             auto& stored = coverage[(size_t) x * (size_t) coverageStride + (size_t) y];
 
-            if (stored > 0.0f)
-                blendPixel (linePixels (pixels, y)[x], colour, (int) (stored * 256.0f));
+            if (stored < reachSquared)
+            {
+                const float cover = std::min (reach - std::sqrt (stored), 1.0f);
 
-            stored = 0.0f;
+                if (cover > 0.0f)
+                    blendPixel (linePixels (pixels, y)[x], colour, (int) (cover * 256.0f));
+            }
+
+            stored = farAway;
         }
 
         coverageTop[(size_t) x] = pixels.height;

@@ -164,7 +164,7 @@ private:
     void rasterisePolyline (juce::Image::BitmapData&, juce::Rectangle<float> area, const Trace&, long long start,
                             long long samples, float scale);
     void coverSegment (juce::Point<float> from, juce::Point<float> to, float reach, int width, int height);
-    void blendCoverage (juce::Image::BitmapData&, juce::PixelARGB colour);
+    void blendCoverage (juce::Image::BitmapData&, juce::PixelARGB colour, float reach);
     void touchPixels (juce::Rectangle<int> pixels);
 
     /** The minimum and maximum of one column source's columns, kept from frame to frame: a column
@@ -267,7 +267,7 @@ private:
     juce::Rectangle<int> frameTraces;             // where frameImage's traces lie
     juce::Rectangle<int> screenTraces;            // where traces may lie on the screen once the asked areas are painted
     juce::RectangleList<int> askedLastTick;       // in the view's units (tests read it)
-    std::vector<float> coverage;                  // one trace's anti-aliased coverage, column by column
+    std::vector<float> coverage;                  // one trace's squared distance to each pixel, column by column
     int coverageStride = 0;                       // the rows of a column of `coverage`, with padding
     std::vector<int> coverageTop, coverageBottom; // the rows each pixel column of `coverage` touches
     std::vector<juce::Point<float>> points;       // one polyline's points in pixels
