@@ -415,9 +415,14 @@ juce::String ScopeView::formatDurationMs (float ms)
 
 juce::Colour ScopeView::getPhaseColour (float degrees) const
 {
+    return phaseColourAt (processor.accentHue.load (std::memory_order_acquire), degrees);
+}
+
+juce::Colour ScopeView::phaseColourAt (float accentHue, float degrees)
+{
     constexpr double lightness = 0.75;
     constexpr double chroma = 0.15;
-    const double hue = (double) processor.accentHue.load (std::memory_order_acquire) * 360.0 + (double) degrees;
+    const double hue = (double) accentHue * 360.0 + (double) degrees;
 
     auto rgb = oklchToLinearSrgb (lightness, chroma, hue);
 
@@ -495,8 +500,14 @@ ScopeView::Frame ScopeView::makeFrame() const
     f.legend = { 0.0f, 0.0f, f.width, f.legendH };
 
     f.accent = velmor::InstanceAccent::colourForHue (processor.accentHue.load (std::memory_order_acquire));
-    f.colour0 = getPhaseColour (0.0f);
-    f.colour60 = getPhaseColour (60.0f);
+    // The colours change only with the accent: worked out once for it.
+    const float hue = processor.accentHue.load (std::memory_order_acquire);
+
+    if (! phaseColours.valid || phaseColours.hue != bitsOf (hue))
+        phaseColours = { true, bitsOf (hue), phaseColourAt (hue, 0.0f), phaseColourAt (hue, 60.0f) };
+
+    f.colour0 = phaseColours.at0;
+    f.colour60 = phaseColours.at60;
     f.rings = processor.liveScopeBuffers.load (std::memory_order_acquire);
 
     if (f.mode == undulor::panMode)
@@ -925,7 +936,12 @@ juce::Rectangle<float> ScopeView::durationArea (juce::Rectangle<float> area) con
 {
     const int mode = shownMode (processor);
     const auto text = formatDurationMs (processor.scopeMs[(size_t) undulor::limitMode (mode)].load());
-    const float labelWidth = textWidth (velmor::Fonts::regular (13.0f), text);
+
+    // Measured once for each text.
+    if (text != durationLabel.text)
+        durationLabel = { text, textWidth (velmor::Fonts::regular (13.0f), text) };
+
+    const float labelWidth = durationLabel.width;
 
     // The hit area reaches a little left of the text.
     return { area.getRight() - labelWidth - 4.0f, area.getY(), labelWidth + 4.0f, area.getHeight() };

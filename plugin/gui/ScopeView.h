@@ -25,6 +25,7 @@ public:
     /** A colour of fixed perceived lightness (OKLCH 0.75 / 0.15) at the accent hue turned by
         `degrees`; the chroma is reduced as far as needed to stay inside sRGB. */
     juce::Colour getPhaseColour (float degrees) const;
+    static juce::Colour phaseColourAt (float accentHue, float degrees);
 
     /** "20 ms", "250 ms", "1 s", "1.5 s", "1.25 s", "10 s". */
     static juce::String formatDurationMs (float ms);
@@ -273,6 +274,21 @@ private:
     std::vector<juce::Point<float>> points;       // one polyline's points in pixels
     std::array<ColumnCache, 4> columnCaches;
     ShownColumns shownColumns;
+
+    // Worked out once for each accent and each window length, not for every frame.
+    struct PhaseColours
+    {
+        bool valid = false;
+        std::uint32_t hue = 0;
+        juce::Colour at0, at60;
+    };
+    struct DurationLabel
+    {
+        juce::String text;
+        float width = 0.0f;
+    };
+    mutable PhaseColours phaseColours;
+    mutable DurationLabel durationLabel;
     long long framesDrawn = 0;    // into frameImage; the column caches' age
     long long framesScrolled = 0; // of those, drawn by moving the columns on (tests read it)
     std::unique_ptr<juce::TextEditor> durationEditor;
