@@ -536,9 +536,15 @@ ScopeView::Frame ScopeView::makeFrame() const
 
 void ScopeView::timerCallback()
 {
-    // The frame drawn at the last tick is not on the screen yet: one frame at a time.
+    // The frame drawn at the last tick is not on the screen yet: one frame at a time. (While nothing
+    // paints it, the window hidden or covered, the timer slows down as when nothing arrives.)
     if (framePending)
+    {
+        if (++unchangedTicks == idleAfterTicks)
+            startTimerHz (idlePollHz);
+
         return;
+    }
 
     // Nothing arrived and nothing moved since the last picture: the same picture again is wasted.
     // After half a second of nothing new it only looks a few times a second, and goes back to 60 Hz

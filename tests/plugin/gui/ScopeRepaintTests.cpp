@@ -289,6 +289,39 @@ TEST_F (ScopeFixture, PollsSlowlyWhileNothingArrivesAndAtSixtyHertzAgainWhenItDo
     }
 }
 
+// A frame drawn ahead that nothing paints (the window hidden or covered) is not followed by another:
+// the ticks wait for it, slow down after half a second, and go back to 60 Hz once it is painted
+// and new audio arrives.
+TEST_F (ScopeFixture, AFrameNotYetPaintedHoldsTheNextOneBack)
+{
+    ScopeViewInspector inspector (*view);
+    writeFullRate (
+        1, 3000, [] (long long c) { return 0.3f * (float) std::sin ((double) c * 0.05); },
+        [] (long long) { return 0.0f; });
+    publishFullRate (3000, 1);
+    paint (2.0f);
+
+    processor.scopeFullWritePos.fetch_add (512);
+    const auto asked = inspector.framesAsked();
+    inspector.tick();
+    ASSERT_EQ (inspector.framesAsked(), asked + 1);
+
+    for (int tick = 0; tick < 30; ++tick)
+    {
+        processor.scopeFullWritePos.fetch_add (512);
+        inspector.tick();
+    }
+
+    EXPECT_EQ (inspector.framesAsked(), asked + 1);
+    EXPECT_EQ (inspector.timerHz(), 10);
+
+    paint (2.0f);
+    processor.scopeFullWritePos.fetch_add (512);
+    inspector.tick();
+    EXPECT_EQ (inspector.framesAsked(), asked + 2);
+    EXPECT_GE (inspector.timerHz(), 60);
+}
+
 // The view covers every pixel of its area itself (it is opaque: the panel behind it is not
 // painted again when it repaints), at the editor's scales and at one between them.
 TEST_F (ScopeFixture, PaintsEveryPixelOfItsArea)
