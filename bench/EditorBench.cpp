@@ -260,6 +260,8 @@ int run (int argc, char** argv)
 
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
+    // The pointer rests outside the window (the display's far corner), as while a user listens.
+    juce::Desktop::setMousePosition ({ 1599, 1199 });
     dispatchPending();
 
     if (editor->getPeer() == nullptr)

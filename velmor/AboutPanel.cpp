@@ -24,29 +24,9 @@ LicensesView::LicensesView (juce::String licencesText) : text (std::move (licenc
 {
     setWantsKeyboardFocus (true);
 
-    editor.setComponentID ("licensesText");
-    editor.setMultiLine (true, true);
-    editor.setReadOnly (true);
-    editor.setCaretVisible (false);
-    editor.setScrollbarsShown (true);
-    editor.setScrollBarThickness (8);
-    editor.setPopupMenuEnabled (false);
-    editor.setFont (Fonts::regular (12.0f));
-
-    for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
-                     juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
-        editor.setColour (id, juce::Colours::transparentBlack);
-
-    editor.setColour (juce::TextEditor::textColourId, Palette::text);
-
-    for (auto* child : editor.getChildren())
-        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
-            viewport->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, Palette::muted);
-
     backLink.setComponentID ("licensesBack");
     backLink.onClick = [this] { close(); };
 
-    addAndMakeVisible (editor);
     addAndMakeVisible (backLink);
     setVisible (false);
 }
@@ -58,20 +38,45 @@ void LicensesView::open()
     setVisible (true);
     toFront (false);
 
-    // The text is long: it is laid out only when someone first asks to read it.
-    if (editor.isEmpty())
-        editor.setText (text, false);
+    // The text box exists only while the view is open: a JUCE text editor asks the windowing system
+    // where the pointer is many times a second for as long as it exists. The text is long, so it is
+    // laid out only when someone asks to read it, and it starts at the top each time.
+    if (editor == nullptr)
+    {
+        editor = std::make_unique<juce::TextEditor>();
+        editor->setComponentID ("licensesText");
+        editor->setMultiLine (true, true);
+        editor->setReadOnly (true);
+        editor->setCaretVisible (false);
+        editor->setScrollbarsShown (true);
+        editor->setScrollBarThickness (8);
+        editor->setPopupMenuEnabled (false);
+        editor->setFont (Fonts::regular (12.0f));
 
-    // Scrolling with the wheel or the scroll bar moves the view but not the caret, which then
-    // already sits at the top: moving it there does not bring the view back.
-    editor.moveCaretToTop (false);
+        for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+                         juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
+            editor->setColour (id, juce::Colours::transparentBlack);
 
-    for (auto* child : editor.getChildren())
-        if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
-            viewport->setViewPosition (0, 0);
+        editor->setColour (juce::TextEditor::textColourId, Palette::text);
+
+        for (auto* child : editor->getChildren())
+            if (auto* viewport = dynamic_cast<juce::Viewport*> (child))
+                viewport->getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, Palette::muted);
+
+        addAndMakeVisible (*editor);
+        resized();
+        editor->setText (text, false);
+        editor->moveCaretToTop (false);
+    }
 
     if (isShowing())
-        editor.grabKeyboardFocus();
+        editor->grabKeyboardFocus();
+}
+
+void LicensesView::visibilityChanged()
+{
+    if (! isVisible())
+        editor.reset();
 }
 
 void LicensesView::close()
@@ -111,7 +116,9 @@ void LicensesView::resized()
     const auto footer = juce::jmin (rest, 48);
 
     const auto editorWidth = juce::jmin (width, 640) - 40;
-    editor.setBounds ((width - editorWidth) / 2, header, editorWidth, rest - footer);
+
+    if (editor != nullptr)
+        editor->setBounds ((width - editorWidth) / 2, header, editorWidth, rest - footer);
 
     const auto backWidth = roundedTextWidth (backLink.getText()) + 12;
     backLink.setBounds ((width - backWidth) / 2, height - footer + (footer - 22) / 2, backWidth, 22);

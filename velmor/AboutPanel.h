@@ -18,12 +18,14 @@ public:
     explicit LicensesView (juce::String text);
     ~LicensesView() override;
 
-    /** Shows the view at the top of the text. The text reaches the editor on the first opening. */
+    /** Shows the view at the top of the text, in a text box that exists only while the view is
+        open. */
     void open();
 
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
+    void visibilityChanged() override;
 
     /** Called after the view has hidden itself. */
     std::function<void()> onClose;
@@ -32,7 +34,7 @@ private:
     void close();
 
     juce::String text;
-    juce::TextEditor editor;
+    std::unique_ptr<juce::TextEditor> editor;
     TextLink backLink { "Back" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LicensesView)

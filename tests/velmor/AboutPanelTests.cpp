@@ -298,7 +298,9 @@ TEST (AboutPanel, LicencesLinkOpensTheViewAndBackReturnsToThePanel)
 {
     OpenPanel open (makeInfo());
     auto& view = open.view();
-    EXPECT_TRUE (open.text().isEmpty()); // the text is laid out only when first asked for
+    // The text box, which asks where the pointer is many times a second, exists only while the
+    // licences are open; the long text is laid out only when asked for.
+    EXPECT_EQ (view.findChildWithID ("licensesText"), nullptr);
 
     clickCentre (*open.panel.findChildWithID ("licensesLink"));
     EXPECT_TRUE (view.isVisible());
@@ -307,6 +309,7 @@ TEST (AboutPanel, LicencesLinkOpensTheViewAndBackReturnsToThePanel)
     clickCentre (*view.findChildWithID ("licensesBack"));
     EXPECT_FALSE (view.isVisible());
     EXPECT_TRUE (open.panel.isVisible());
+    EXPECT_EQ (view.findChildWithID ("licensesText"), nullptr);
 
     // show() always opens on the main page.
     clickCentre (*open.panel.findChildWithID ("licensesLink"));
@@ -314,9 +317,10 @@ TEST (AboutPanel, LicencesLinkOpensTheViewAndBackReturnsToThePanel)
     open.panel.show();
     EXPECT_TRUE (open.panel.isVisible());
     EXPECT_FALSE (view.isVisible());
+    EXPECT_EQ (view.findChildWithID ("licensesText"), nullptr);
 }
 
-TEST (AboutPanel, ReopenedLicencesStartAtTheTopAndKeepTheirText)
+TEST (AboutPanel, ReopenedLicencesStartAtTheTopWithTheirText)
 {
     // The caret follows only the keyboard; the wheel and the scroll bar move the view alone.
     enum class Scrolling
@@ -331,9 +335,9 @@ TEST (AboutPanel, ReopenedLicencesStartAtTheTopAndKeepTheirText)
         SCOPED_TRACE ((int) scrolling);
         OpenPanel open (makeInfo());
         auto& link = *open.panel.findChildWithID ("licensesLink");
-        auto& text = open.text();
 
         clickCentre (link);
+        auto& text = open.text();
 
         switch (scrolling)
         {
@@ -360,14 +364,10 @@ TEST (AboutPanel, ReopenedLicencesStartAtTheTopAndKeepTheirText)
         clickCentre (*open.view().findChildWithID ("licensesBack"));
         clickCentre (link);
 
-        EXPECT_EQ (text.getCaretPosition(), 0);
-        EXPECT_EQ (viewTop (text), 0);
-
-        // The text reached the editor once; reopening does not set it again.
-        text.setText ("kept", false);
-        clickCentre (*open.view().findChildWithID ("licensesBack"));
-        clickCentre (link);
-        EXPECT_EQ (text.getText(), "kept");
+        auto& reopened = open.text();
+        EXPECT_EQ (reopened.getCaretPosition(), 0);
+        EXPECT_EQ (viewTop (reopened), 0);
+        EXPECT_EQ (reopened.getText(), makeInfo().licences);
     }
 }
 
@@ -444,6 +444,7 @@ TEST (LicensesView, LaysOutAColumnOfAtMost600UnitsAndCentresBackInTheFooter)
     {
         velmor::LicensesView view ("text");
         view.setSize (c.width, c.height);
+        view.open();
         const auto& back = *view.findChildWithID ("licensesBack");
         EXPECT_EQ (view.findChildWithID ("licensesText")->getBounds(), c.editor) << c.width << " x " << c.height;
         EXPECT_EQ (back.getY(), c.backY) << c.width << " x " << c.height;
