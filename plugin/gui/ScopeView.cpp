@@ -834,10 +834,7 @@ bool ScopeView::paintIntoImage (juce::Graphics& g, const Frame& f)
 
         // Part of the view painted with a new frame: the rest of it still shows the one before.
         if (! wholeView)
-        {
-            screenTraces = screenTraces.getUnion (frameTraces);
             repaint();
-        }
     }
 
     if (wholeView)
@@ -1136,6 +1133,7 @@ ScopeView::LanePlan ScopeView::planLane (const Frame& f, const Lane& lane, float
 void ScopeView::rasteriseTraces (juce::Image::BitmapData& pixels, const Frame& f, float scale)
 {
     const auto lanes = lanesOf (f);
+    jassert (lanes.size() <= shownColumns.lanes.size());
     bool allColumns = true;
     shownColumns = {};
     shownColumns.mode = f.mode;
@@ -1145,7 +1143,7 @@ void ScopeView::rasteriseTraces (juce::Image::BitmapData& pixels, const Frame& f
     {
         const auto plan = planLane (f, lanes[index], scale);
 
-        if (plan.asColumns && index < shownColumns.lanes.size())
+        if (plan.asColumns)
         {
             auto& drawn = shownColumns.lanes[index];
             drawn.top.assign ((size_t) pixels.width, pixels.height);
@@ -1157,10 +1155,7 @@ void ScopeView::rasteriseTraces (juce::Image::BitmapData& pixels, const Frame& f
 
         allColumns = false;
 
-        if (plan.asColumns)
-            drawColumnLane (pixels, plan.columns, shownColumns.lanes[0], scale, 0, plan.columns.columns, 0,
-                            pixels.width);
-        else if (plan.drawn)
+        if (plan.drawn)
             for (const auto& trace : lanes[index].traces)
                 rasterisePolyline (pixels, lanes[index].area, trace, plan.start, plan.columns.samples, scale);
     }
@@ -1217,6 +1212,7 @@ bool ScopeView::scrollColumns (juce::Image::BitmapData& pixels, const juce::Imag
         return false;
 
     std::array<ColumnLane, 2> next;
+    std::array<int, 2> shifts {};
 
     for (size_t index = 0; index < lanes.size(); ++index)
     {
@@ -1234,6 +1230,7 @@ bool ScopeView::scrollColumns (juce::Image::BitmapData& pixels, const juce::Imag
             return false;
 
         next[index] = lane;
+        shifts[index] = (int) shift;
     }
 
     frameTraces = {};
@@ -1243,8 +1240,7 @@ bool ScopeView::scrollColumns (juce::Image::BitmapData& pixels, const juce::Imag
         auto& drawn = shownColumns.lanes[index];
         const auto& lane = next[index];
         const int x0 = (int) (lane.area.getX() * scale);
-        const int shift = (int) (firstColumnOf (lane.samples, lane.columns, lane.writeCount) -
-                                 firstColumnOf (drawn.plan.samples, drawn.plan.columns, drawn.plan.writeCount));
+        const int shift = shifts[index];
         const int kept = lane.columns - shift;
 
         if (shift > 0)
