@@ -19,5 +19,7 @@ set(UNDULOR_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/gui/PluginEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gui/WaveformIcons.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gui/ScopeView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gui/TraceKernelsBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/gui/TraceKernelsAvx2.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gui/ScopeDurationEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/gui/Credits.cpp)

@@ -3,8 +3,6 @@
 
 #include "velmor/LookAndFeel.h"
 
-#include <xsimd/xsimd.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,8 +12,6 @@
 
 namespace
 {
-constexpr int rowsAtOnce = (int) xsimd::batch<float>::size; // rows of a trace's distances measured at once
-constexpr float farAway = 1.0e30f;                          // a squared distance no stroke reaches
 constexpr float legendHeight = 18.0f;
 constexpr float dotSize = 9.0f;
 constexpr float panTrackHalfWidth = 100.0f;
@@ -1320,14 +1316,9 @@ bool ScopeView::isSteady (const ColumnLane& lane)
 void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const Trace& trace,
                                    long long start, long long samples, float scale)
 {
-    // Each column padded by a step of rows, which coverSegment may run into.
-    if (coverageStride != pixels.height + rowsAtOnce || coverageTop.size() != (size_t) pixels.width)
-    {
-        coverageStride = pixels.height + rowsAtOnce;
-        coverage.assign ((size_t) pixels.width * (size_t) coverageStride, farAway);
-        coverageTop.assign ((size_t) pixels.width, pixels.height);
-        coverageBottom.assign ((size_t) pixels.width, -1);
-    }
+    coverage.setSize (pixels.width, pixels.height);
+    rowColumns.resize ((size_t) (coverage.stride + undulor::TraceCoverage::blockWidth));
+    rowLevels.resize ((size_t) (coverage.stride + undulor::TraceCoverage::blockWidth));
 
     const float half = area.getHeight() / 2.0f;
     const float centre = area.getY() + half;
@@ -1346,131 +1337,27 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
     for (long long k = 0; k < samples; ++k)
         points.push_back (pointAt (k));
 
+    const auto& kernels = undulor::bestTraceKernels();
+
     for (size_t k = 1; k < points.size(); ++k)
-        coverSegment (points[k - 1], points[k], reach, pixels.width, pixels.height);
+        kernels.coverSegment (coverage, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, reach);
 
-    blendCoverage (pixels, trace.colour.getPixelARGB(), reach);
-}
+    const auto colour = trace.colour.getPixelARGB();
 
-// Lowers the squared distance to the trace kept for each pixel within `reach` of the segment from
-// `from` to `to` (in pixels) to its squared distance to the segment, and widens each pixel column's
-// range of rows to blend. Each column visits only the rows the stroke can reach there, several rows
-// at once without branches; the square roots wait for blendCoverage, one a pixel.
-void ScopeView::coverSegment (juce::Point<float> from, juce::Point<float> to, float reach, int width, int height)
-{
-    using Floats = xsimd::batch<float>;
-    static const auto rowOffsets = []
+    for (int y = coverage.top; y <= coverage.bottom; ++y)
     {
-        std::array<float, rowsAtOnce> offsets {};
-        for (size_t i = 0; i < offsets.size(); ++i)
-            offsets[i] = (float) i;
-        return offsets;
-    }();
+        const int count = kernels.takeRow (coverage, y, reach, rowColumns.data(), rowLevels.data());
+        auto* line = linePixels (pixels, y);
 
-    const auto along = to - from;
-    const float lengthSquared = along.x * along.x + along.y * along.y;
-    const float inverseLengthSquared = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
-
-    const float leftEnd = std::min (from.x, to.x);
-    const float rightEnd = std::max (from.x, to.x);
-    const int left = std::max ((int) std::floor (leftEnd - reach), 0);
-    const int right = std::min ((int) std::ceil (rightEnd + reach), width - 1);
-    const float slope = along.x != 0.0f ? along.y / along.x : 0.0f;
-
-    for (int x = left; x <= right; ++x)
-    {
-        const float cx = (float) x + 0.5f;
-
-        // A point within `reach` of the segment lies within `reach`, up or down, of a point of the
-        // segment within `reach` across.
-        const float nearLeft = std::max (cx - reach, leftEnd);
-        const float nearRight = std::min (cx + reach, rightEnd);
-
-        if (nearLeft > nearRight)
-            continue;
-
-        const float heightA = along.x != 0.0f ? from.y + (nearLeft - from.x) * slope : from.y;
-        const float heightB = along.x != 0.0f ? from.y + (nearRight - from.x) * slope : to.y;
-
-        // The rows whose centres (y + 0.5) lie within that reach.
-        const int top = std::max ((int) std::ceil (std::min (heightA, heightB) - reach - 0.5f), 0);
-        const int bottom = std::min ((int) std::floor (std::max (heightA, heightB) + reach - 0.5f), height - 1);
-
-        if (top > bottom)
-            continue;
-
-        // Several rows at once; the last step may run past `bottom` into rows the stroke does not
-        // reach there (or the column's padding), which it leaves as they are.
-        float* column = coverage.data() + (size_t) x * (size_t) coverageStride;
-        const Floats px (cx - from.x);
-        const Floats py0 ((float) top + 0.5f - from.y);
-        const Floats qx (cx - to.x);
-        const Floats qy0 ((float) top + 0.5f - to.y);
-        const Floats alongX (along.x), alongY (along.y), endDot (lengthSquared);
-        const Floats acrossScale (inverseLengthSquared);
-        const Floats rowSteps = Floats::load_unaligned (rowOffsets.data());
-
-        for (int y = top; y <= bottom; y += rowsAtOnce)
-        {
-            // The squared distance to the nearer end, or across the segment beside its middle.
-            const Floats step = rowSteps + Floats ((float) (y - top));
-            const Floats py = py0 + step;
-            const Floats qy = qy0 + step;
-            const Floats dot = px * alongX + py * alongY;
-            const Floats cross = alongX * py - alongY * px;
-            const Floats across = cross * cross * acrossScale;
-            const Floats toFrom = px * px + py * py;
-            const Floats toTo = qx * qx + qy * qy;
-            const Floats distance =
-                xsimd::select (dot <= Floats (0.0f), toFrom, xsimd::select (dot >= endDot, toTo, across));
-            xsimd::min (Floats::load_unaligned (column + y), distance).store_unaligned (column + y);
-        }
-
-        coverageTop[(size_t) x] = std::min (coverageTop[(size_t) x], top);
-        coverageBottom[(size_t) x] = std::max (coverageBottom[(size_t) x], bottom);
-    }
-}
-
-// Blends the pixels of one trace in its colour, each once, covered by how far inside the stroke
-// their centres lie (the stroke reaching `reach` from the trace, with a one-pixel soft edge), and
-// forgets the distances for the next trace.
-void ScopeView::blendCoverage (juce::Image::BitmapData& pixels, juce::PixelARGB colour, float reach)
-{
-    const int width = pixels.width;
-    const float reachSquared = reach * reach;
-    int left = width, right = -1, top = pixels.height, bottom = -1;
-
-    for (int x = 0; x < width; ++x)
-    {
-        if (coverageTop[(size_t) x] <= coverageBottom[(size_t) x])
-        {
-            left = std::min (left, x);
-            right = x;
-            top = std::min (top, coverageTop[(size_t) x]);
-            bottom = std::max (bottom, coverageBottom[(size_t) x]);
-        }
-
-        for (int y = coverageTop[(size_t) x]; y <= coverageBottom[(size_t) x]; ++y)
-        {
-            auto& stored = coverage[(size_t) x * (size_t) coverageStride + (size_t) y];
-
-            if (stored < reachSquared)
-            {
-                const float cover = std::min (reach - std::sqrt (stored), 1.0f);
-
-                if (cover > 0.0f)
-                    blendPixel (linePixels (pixels, y)[x], colour, (int) (cover * 256.0f));
-            }
-
-            stored = farAway;
-        }
-
-        coverageTop[(size_t) x] = pixels.height;
-        coverageBottom[(size_t) x] = -1;
+        for (int i = 0; i < count; ++i)
+            blendPixel (line[rowColumns[(size_t) i]], colour, rowLevels[(size_t) i]);
     }
 
-    if (right >= left)
-        touchPixels (juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1));
+    if (coverage.right >= coverage.left)
+        touchPixels (juce::Rectangle<int>::leftTopRightBottom (coverage.left, coverage.top, coverage.right + 1,
+                                                               coverage.bottom + 1));
+
+    coverage.forgetReach();
 }
 
 ScopeView::ColumnCache& ScopeView::columnCacheFor (const RangeTrace& range, long long samples, int columns,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "plugin/gui/TraceKernels.h"
 
 #include <array>
 #include <cstdint>
@@ -164,8 +165,6 @@ private:
     void rasteriseTraces (juce::Image::BitmapData&, const Frame&, float scale);
     void rasterisePolyline (juce::Image::BitmapData&, juce::Rectangle<float> area, const Trace&, long long start,
                             long long samples, float scale);
-    void coverSegment (juce::Point<float> from, juce::Point<float> to, float reach, int width, int height);
-    void blendCoverage (juce::Image::BitmapData&, juce::PixelARGB colour, float reach);
     void touchPixels (juce::Rectangle<int> pixels);
 
     /** The minimum and maximum of one column source's columns, kept from frame to frame: a column
@@ -262,16 +261,15 @@ private:
     // The timer draws each frame into frameImage ahead of the paint and asks to repaint only where
     // traces were or are now, and the live values' tracks (see repaintWhatMoved). Rectangles in the
     // image's pixels.
-    float imageScale = 0.0f;                      // the pixel scale of the last paint drawn from the image, or 0
-    Shown rendered;                               // what frameImage shows
-    bool framePending = false;                    // drawn by the timer and not painted yet
-    juce::Rectangle<int> frameTraces;             // where frameImage's traces lie
-    juce::Rectangle<int> screenTraces;            // where traces may lie on the screen once the asked areas are painted
-    juce::RectangleList<int> askedLastTick;       // in the view's units (tests read it)
-    std::vector<float> coverage;                  // one trace's squared distance to each pixel, column by column
-    int coverageStride = 0;                       // the rows of a column of `coverage`, with padding
-    std::vector<int> coverageTop, coverageBottom; // the rows each pixel column of `coverage` touches
-    std::vector<juce::Point<float>> points;       // one polyline's points in pixels
+    float imageScale = 0.0f;                // the pixel scale of the last paint drawn from the image, or 0
+    Shown rendered;                         // what frameImage shows
+    bool framePending = false;              // drawn by the timer and not painted yet
+    juce::Rectangle<int> frameTraces;       // where frameImage's traces lie
+    juce::Rectangle<int> screenTraces;      // where traces may lie on the screen once the asked areas are painted
+    juce::RectangleList<int> askedLastTick; // in the view's units (tests read it)
+    undulor::TraceCoverage coverage;        // one polyline trace's squared distance to each pixel
+    std::vector<std::uint16_t> rowColumns, rowLevels; // one row's covered pixels
+    std::vector<juce::Point<float>> points;           // one polyline's points in pixels
     std::array<ColumnCache, 4> columnCaches;
     ShownColumns shownColumns;
 

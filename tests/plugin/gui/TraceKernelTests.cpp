@@ -1,0 +1,215 @@
+// The polyline rasteriser's loops against the distance to the trace worked out plainly in double
+// precision, for every kernel table this CPU can run.
+#include "plugin/gui/TraceKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using undulor::TraceCoverage;
+using undulor::TraceKernels;
+
+std::vector<const TraceKernels*> runnableKernels()
+{
+    std::vector<const TraceKernels*> tables { &undulor::baselineTraceKernels() };
+    if (auto* avx2 = undulor::avx2TraceKernels())
+        tables.push_back (avx2);
+    return tables;
+}
+
+std::string kernelName (const ::testing::TestParamInfo<const TraceKernels*>& info)
+{
+    return info.param->name;
+}
+
+struct Point
+{
+    float x, y;
+};
+
+double distanceToSegment (double x, double y, Point a, Point b)
+{
+    const double ax = b.x - a.x, ay = b.y - a.y;
+    const double lengthSquared = ax * ax + ay * ay;
+    const double t =
+        lengthSquared > 0.0 ? std::clamp (((x - a.x) * ax + (y - a.y) * ay) / lengthSquared, 0.0, 1.0) : 0.0;
+    return std::hypot (x - (a.x + t * ax), y - (a.y + t * ay));
+}
+
+// Each pixel's coverage level as the kernels define it, from the nearest segment (0: not covered).
+std::vector<int> plainLevels (const std::vector<Point>& points, float reach, int width, int height)
+{
+    std::vector<int> levels ((size_t) (width * height), 0);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            double nearest = 1.0e30;
+            for (size_t k = 1; k < points.size(); ++k)
+                nearest = std::min (nearest, distanceToSegment (x + 0.5, y + 0.5, points[k - 1], points[k]));
+            levels[(size_t) (y * width + x)] = (int) (std::clamp (reach - nearest, 0.0, 1.0) * 256.0);
+        }
+
+    return levels;
+}
+
+struct Measured
+{
+    std::vector<int> levels;
+    int left, top, right, bottom;
+};
+
+Measured measure (const TraceKernels& kernels, TraceCoverage& coverage, const std::vector<Point>& points, float reach)
+{
+    for (size_t k = 1; k < points.size(); ++k)
+        kernels.coverSegment (coverage, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, reach);
+
+    Measured m { std::vector<int> ((size_t) (coverage.width * coverage.height), 0), coverage.left, coverage.top,
+                 coverage.right, coverage.bottom };
+    std::vector<std::uint16_t> columns ((size_t) (coverage.stride + TraceCoverage::blockWidth));
+    std::vector<std::uint16_t> levels (columns.size());
+
+    for (int y = 0; y < coverage.height; ++y)
+    {
+        const int count = kernels.takeRow (coverage, y, reach, columns.data(), levels.data());
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_TRUE (i == 0 || columns[(size_t) i] > columns[(size_t) i - 1]) << "left to right in row " << y;
+            EXPECT_LT (columns[(size_t) i], coverage.width);
+            EXPECT_GE (levels[(size_t) i], 1);
+            EXPECT_LE (levels[(size_t) i], 256);
+            m.levels[(size_t) (y * coverage.width + columns[(size_t) i])] = levels[(size_t) i];
+        }
+    }
+
+    coverage.forgetReach();
+    return m;
+}
+
+struct Case
+{
+    const char* name;
+    int width, height;
+    float reach;
+    std::vector<Point> points;
+};
+
+std::vector<Point> wave (int count, float step, float centre, float amplitude, float cycles, float phase)
+{
+    std::vector<Point> points;
+    for (int k = 0; k < count; ++k)
+        points.push_back ({ (float) k * step,
+                            centre - amplitude * std::sin (6.2831853f * cycles * (float) k / (float) count + phase) });
+    return points;
+}
+
+std::vector<Point> jumps (int count, float step, int height, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> level (-4.0f, (float) height + 4.0f);
+    std::vector<Point> points;
+    for (int k = 0; k < count; ++k)
+        points.push_back ({ (float) k * step, level (random) });
+    return points;
+}
+
+class TraceKernel : public ::testing::TestWithParam<const TraceKernels*>
+{
+};
+
+// Widths that are not whole blocks, strokes of scales 0.75, 1 and 2, dense and sparse samples, flat
+// and steep segments, segments of no length, and points past every edge of the image.
+TEST_P (TraceKernel, CoversThePixelsWithinReachOfTheTraceAsThePlainDistanceDoes)
+{
+    const std::vector<Case> cases {
+        { "dense sine, 2x", 61, 40, 2.0f, wave (150, 0.4f, 20.0f, 17.0f, 3.0f, 0.3f) },
+        { "sparse sine, 1x", 45, 30, 1.25f, wave (30, 1.6f, 15.0f, 12.0f, 1.5f, 1.0f) },
+        { "random jumps, 0.75x", 37, 23, 1.0625f, jumps (60, 0.62f, 23, 7u) },
+        { "random jumps past the edges, 2x", 29, 17, 2.0f, jumps (40, 0.9f, 17, 11u) },
+        { "a flat line on a row's centre", 20, 9, 2.0f, { { -3.0f, 4.5f }, { 8.0f, 4.5f }, { 23.0f, 4.5f } } },
+        { "a vertical line and a point",
+          16,
+          30,
+          2.0f,
+          { { 5.3f, -2.0f }, { 5.3f, 33.0f }, { 5.3f, 33.0f }, { 11.0f, 9.0f }, { 11.0f, 9.0f } } },
+    };
+
+    const auto& kernels = *GetParam();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TraceCoverage coverage;
+        coverage.setSize (c.width, c.height);
+
+        // Then the trace moved down by a few pixels: what one trace leaves behind must not reach the next.
+        for (const float shift : { 0.0f, 3.7f })
+        {
+            SCOPED_TRACE ("moved by " + std::to_string (shift));
+            auto points = c.points;
+            for (auto& p : points)
+                p.y += shift;
+
+            const auto expected = plainLevels (points, c.reach, c.width, c.height);
+            const auto measured = measure (kernels, coverage, points, c.reach);
+            int covered = 0;
+
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                {
+                    const int want = expected[(size_t) (y * c.width + x)];
+                    const int got = measured.levels[(size_t) (y * c.width + x)];
+                    EXPECT_NEAR (got, want, 1) << "at " << x << ", " << y;
+                    if (got > 0)
+                    {
+                        ++covered;
+                        EXPECT_TRUE (x >= measured.left && x <= measured.right && y >= measured.top &&
+                                     y <= measured.bottom)
+                            << "covered outside the reported reach at " << x << ", " << y;
+                    }
+                }
+
+            EXPECT_GT (covered, c.width / 2);
+        }
+    }
+}
+
+// A stroke reaches `reach` from the trace: a pixel whose centre lies within reach - 1 is fully covered,
+// one reach - 0.5 away half covered, one reach or more away not at all.
+TEST_P (TraceKernel, CoverageFallsOffOverThePixelAtTheStrokesEdge)
+{
+    const auto& kernels = *GetParam();
+    TraceCoverage coverage;
+    coverage.setSize (12, 12);
+    const float reach = 2.0f;
+    const auto measured = measure (kernels, coverage, { { -5.0f, 5.5f }, { 20.0f, 5.5f } }, reach);
+
+    // Rows 4 and 6 lie one pixel away, fully inside a stroke that reaches 2 with a soft last pixel;
+    // rows 3 and 7 lie 2 away, on its outer edge.
+    const struct
+    {
+        int row, level;
+    } rows[] = { { 5, 256 }, { 4, 256 }, { 6, 256 }, { 3, 0 }, { 7, 0 } };
+
+    for (const auto& r : rows)
+        for (int x = 0; x < 12; ++x)
+            EXPECT_EQ (measured.levels[(size_t) (r.row * 12 + x)], r.level) << "row " << r.row << " column " << x;
+
+    const auto halfway = measure (kernels, coverage, { { -5.0f, 5.0f }, { 20.0f, 5.0f } }, reach);
+    for (int x = 0; x < 12; ++x)
+    {
+        EXPECT_EQ (halfway.levels[(size_t) (3 * 12 + x)], 128) << "1.5 away, column " << x;
+        EXPECT_EQ (halfway.levels[(size_t) (6 * 12 + x)], 128) << "1.5 away, column " << x;
+        EXPECT_EQ (halfway.levels[(size_t) (2 * 12 + x)], 0) << "2.5 away, column " << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryRunnableInstructionSet, TraceKernel, ::testing::ValuesIn (runnableKernels()),
+                          kernelName);
+} // namespace
