@@ -1,13 +1,14 @@
 // What the open editor costs the host: the processor with its real editor in a real window (an X11
-// desktop window; run it under Xvfb where there is no display), the demo piece fed to it in blocks
-// of 512 at 48 kHz from a second thread at the pace of real time with a playing transport, and the
-// message thread's CPU time (JUCE paints in software on that thread) as percent of one core. Each
-// mode at the scales 0.75, 1 and 2, at the windows 20 ms, the longest window still drawn as
-// polylines at that scale, 2 s and (Volume and Pan) 10 s; then the idle case, the editor open and
-// nothing processed at all.
+// desktop window; run it under Xvfb where there is no display) inside an opaque content component,
+// as the plug-in wrappers hold it; the demo piece fed to it in blocks of 512 at 48 kHz from a second
+// thread at the pace of real time with a playing transport, and the message thread's CPU time (JUCE
+// paints in software on that thread) as percent of one core. Each mode at the scales 0.75, 1 and 2,
+// at the windows 20 ms, the longest window still drawn as polylines at that scale, 2 s and (Volume
+// and Pan) 10 s; then the idle case, the editor open and nothing processed at all.
 //
-//   undulor_editor_bench [--seconds S] [--warmup S] [--mode NAME] [--scale S] [--idle]
+//   undulor_editor_bench [--seconds S] [--warmup S] [--mode NAME] [--scale S] [--window MS] [--idle]
 //
+// --window plays only the listed window nearest MS (e.g. 53 for the longest polyline at 2x);
 // --idle measures only the idle case (after one window played), e.g. for a profile of it.
 #include "common/DemoSignal.h"
 #include "plugin/PluginProcessor.h"
@@ -140,6 +141,37 @@ public:
     long long frames = 0;
 };
 
+/** The window's content, as the plug-in wrappers' own (VST3, LV2) hold the editor: an opaque
+    component filled black, the size of the editor. */
+class HostWindowContent : public juce::Component
+{
+public:
+    explicit HostWindowContent (juce::Component& e) : editor (e)
+    {
+        setOpaque (true);
+        addAndMakeVisible (editor);
+        childBoundsChanged (&editor);
+    }
+
+    ~HostWindowContent() override
+    {
+        removeChildComponent (&editor);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::black);
+    }
+
+    void childBoundsChanged (juce::Component*) override
+    {
+        setSize (editor.getWidth(), editor.getHeight());
+    }
+
+private:
+    juce::Component& editor;
+};
+
 /** Turns the message loop for a while, as a host's message thread does; returns the thread's CPU
     time over the wall time, in percent of a core. */
 double runMessageLoop (double seconds)
@@ -182,6 +214,7 @@ struct Options
     double warmup = 0.6;
     int onlyMode = -1;
     float onlyScale = 0.0f;
+    float onlyWindow = 0.0f;
     bool idleOnly = false;
 };
 
@@ -234,6 +267,8 @@ Options parse (int argc, char** argv)
             options.warmup = std::max (0.0, value.getDoubleValue());
         else if (name == "--scale")
             options.onlyScale = value.getFloatValue();
+        else if (name == "--window")
+            options.onlyWindow = value.getFloatValue();
         else if (name == "--mode")
             for (int mode = 0; mode < undulor::numModes; ++mode)
                 if (value.equalsIgnoreCase (undulor::modeNames[(size_t) mode]))
@@ -258,13 +293,14 @@ int run (int argc, char** argv)
         return 1;
     }
 
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
+    HostWindowContent window (*editor);
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window.setVisible (true);
     // The pointer rests outside the window (the display's far corner), as while a user listens.
     juce::Desktop::setMousePosition ({ 1599, 1199 });
     dispatchPending();
 
-    if (editor->getPeer() == nullptr)
+    if (window.getPeer() == nullptr)
     {
         std::fprintf (stderr, "no window: is there a display (run under xvfb-run -a)?\n");
         return 1;
@@ -310,7 +346,13 @@ int run (int argc, char** argv)
             target->setValueNotifyingHost (target->convertTo0to1 ((float) mode));
             dispatchPending();
 
-            const auto windows = windowsFor (mode, scale);
+            auto windows = windowsFor (mode, scale);
+            if (options.onlyWindow > 0.0f)
+            {
+                const auto distance = [&] (float ms) { return std::abs (std::log (ms / options.onlyWindow)); };
+                windows = { *std::min_element (windows.begin(), windows.end(),
+                                               [&] (float a, float b) { return distance (a) < distance (b); }) };
+            }
             for (size_t w = options.idleOnly ? windows.size() - 1 : 0; w < windows.size(); ++w)
             {
                 processor.setScopeWindow (mode, windows[w]);
@@ -345,6 +387,8 @@ int run (int argc, char** argv)
 
     feeder.playing.store (false);
     editor->removeChildComponent (&counter);
+    window.removeFromDesktop();
+    window.removeChildComponent (editor.get());
     processor.editorBeingDeleted (editor.get());
     editor.reset();
     processor.releaseResources();

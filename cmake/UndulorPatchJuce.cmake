@@ -8,18 +8,21 @@
 #   - the format targets of the plug-in, and any other target passed to undulor_use_patched_juce (a
 #     test that compiles a wrapper itself), find the copied modules first on their include path, so
 #     a wrapper's #include <juce_audio_processors/...> reaches the patched headers.
-# The plug-in's shared code and the hosting build (tools, host tests) keep compiling Debian's JUCE.
+# The plug-in's shared code and the hosting build (tools, host tests) keep compiling Debian's JUCE,
+# except the modules named after COPIED_MODULE_SOURCES: every target compiles those modules' own
+# sources from the copies (for a patch to a module's internal source file, which only that module's
+# sources include; its headers must stay unpatched, since other modules include Debian's).
 #
 # A patch that no longer applies exactly (no fuzz; JUCE changed) stops the configuration with a
 # message naming it. Patches are unified diffs against JUCE's source tree with paths a/modules/...
 # and b/modules/..., LF line endings (the copies are converted to LF before patching, since the
 # Debian package ships some sources with CRLF), so that they can be sent upstream as they are.
 #
-#   undulor_patch_juce(<shared code target> PATCHES <patch file>...)
+#   undulor_patch_juce(<shared code target> PATCHES <patch file>... [COPIED_MODULE_SOURCES <module>...])
 #   undulor_use_patched_juce(<target>)
 
 function(undulor_patch_juce shared_code_target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PATCHES")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PATCHES;COPIED_MODULE_SOURCES")
     find_program(UNDULOR_PATCH_PROGRAM patch)
     if(NOT UNDULOR_PATCH_PROGRAM)
         message(FATAL_ERROR "The program 'patch' is needed to apply the JUCE patches (apt-get install patch)")
@@ -125,6 +128,16 @@ function(undulor_patch_juce shared_code_target)
                 endif()
             endif()
         endforeach()
+    endforeach()
+
+    # Modules whose own sources every target compiles from the patched copy.
+    foreach(module IN LISTS arg_COPIED_MODULE_SOURCES)
+        if(NOT module IN_LIST modules OR NOT TARGET ${module})
+            message(FATAL_ERROR "COPIED_MODULE_SOURCES names ${module}, which no patch touches or JUCE lacks")
+        endif()
+        get_target_property(sources ${module} INTERFACE_SOURCES)
+        list(TRANSFORM sources REPLACE "^${JUCE_MODULES_DIR}/${module}/" "${overlay}/modules/${module}/")
+        set_property(TARGET ${module} PROPERTY INTERFACE_SOURCES "${sources}")
     endforeach()
 
     get_target_property(formats ${shared_code_target} JUCE_FORMATS)

@@ -38,6 +38,10 @@ public:
         setLookAndFeel (&lookAndFeel);
         addAndMakeVisible (panel);
 
+        // Every pixel is painted, by paint below or by the panel: the host's window need not fill or
+        // clear beneath the editor.
+        setOpaque (true);
+
         setResizable (true, true);
         setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
         getConstrainer()->setFixedAspectRatio (aspectRatio);

@@ -100,6 +100,30 @@ TEST_F (Editor, OnlyTheTransformChangesWithTheWindowSize)
     }
 }
 
+// The editor tells the host's window that it is opaque, so the window neither clears nor fills
+// beneath it: at every window size and pixel scale it must then paint every pixel itself.
+TEST_F (Editor, IsOpaqueAndPaintsEveryPixelOfItsWindow)
+{
+    EXPECT_TRUE (editor->isOpaque());
+
+    for (const int width : { 510, 681, 907, 1360 })
+    {
+        editor->setBoundsConstrained (editor->getBounds().withWidth (width));
+
+        for (const float scale : { 1.0f, 1.25f, 2.0f })
+        {
+            const auto image = velmor::test::paintAt (*editor, scale);
+            int uncovered = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    uncovered += image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+
+            EXPECT_EQ (uncovered, 0) << width << " wide at " << scale;
+        }
+    }
+}
+
 TEST_F (Editor, ChildrenCarryTheirNamesAndTheAboutPanelLiesOnTop)
 {
     for (const auto* id : { "logo", "infoButton", "scopeView", "syncSelector", "waveformSelector", "typeSelector",
