@@ -28,6 +28,28 @@ void keepInstanceHue (juce::ValueTree& tree, const juce::ValueTree& current)
 // reach the audio thread unchanged (JUCE's range limiting lets NaN through): such a parameter keeps
 // its current value. JUCE applies the value of any child whose id names a parameter, whatever the
 // child's type, so every child is checked.
+// The value a parameter ends up holding when a state gives it `value`. JUCE hands a stored value over
+// as convertFrom0to1 (convertTo0to1 (value)); in single precision, through a skewed range, that can
+// land a few steps of a float away, and handing the result over again can move it once more. Taken
+// until it no longer moves, so that a fresh instance restoring a saved copy holds exactly what the
+// saving one held.
+double heldValueFor (const juce::RangedAudioParameter& parameter, double value)
+{
+    auto held = (float) value;
+
+    for (int step = 0; step < 8; ++step)
+    {
+        const float next = parameter.convertFrom0to1 (parameter.convertTo0to1 (held));
+
+        if (next == held)
+            break;
+
+        held = next;
+    }
+
+    return (double) held;
+}
+
 void limitValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : tree)
@@ -42,8 +64,9 @@ void limitValues (juce::ValueTree& tree, const juce::AudioProcessorValueTreeStat
 
         const double stored = child.getProperty ("value");
         const auto& range = parameter->getNormalisableRange();
-        const double value = std::isfinite (stored) ? juce::jlimit ((double) range.start, (double) range.end, stored)
-                                                    : (double) parameter->convertFrom0to1 (parameter->getValue());
+        const double value = heldValueFor (
+            *parameter, std::isfinite (stored) ? juce::jlimit ((double) range.start, (double) range.end, stored)
+                                               : (double) parameter->convertFrom0to1 (parameter->getValue()));
 
         if (! (value == stored))
             child.setProperty ("value", value, nullptr);

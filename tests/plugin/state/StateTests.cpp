@@ -453,6 +453,35 @@ TEST (State, SavedValuesAreTheValuesTheParametersHold)
     EXPECT_EQ (save (restored), saved);
 }
 
+// A value handed over through a skewed range can land a step of a float away, and the value it lands
+// on can move once more when a fresh instance restores it from a saved copy (4.800000476 became
+// 4.800002098, which a fresh instance restored as 4.800002575). The restored copy must hold and save
+// exactly what the saving instance held.
+TEST (State, AFreshInstanceRestoresExactlyWhatTheSavingOneHeld)
+{
+    const struct
+    {
+        const char* id;
+        const char* value;
+    } cases[] = { { "pitchRate", "4.800000476" },    { "pitchRate", "4.800002098083496" },
+                  { "panRate", "0.4999999" },        { "volumeRate", "13.37" },
+                  { "phaseRate", "0.0700000003" },   { "volumeRate", "39.99999" },
+                  { "pitchDepth", "33.3333333333" }, { "output", "-7.4999999" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.value);
+        UndulorProcessor first;
+        load (first, wrap (stateXml ("", juce::String ("<PARAM id=\"") + c.id + "\" value=\"" + c.value + "\"/>")));
+        const auto saved = save (first);
+
+        UndulorProcessor second;
+        load (second, saved);
+        EXPECT_EQ (second.apvts.getRawParameterValue (c.id)->load(), first.apvts.getRawParameterValue (c.id)->load());
+        EXPECT_EQ (save (second), saved);
+    }
+}
+
 // JUCE saves a tree in a time growing with the square of the attributes of an element: an element with
 // thousands of them is not a state of ours, while one with a few hundred still loads.
 TEST (State, AnElementWithThousandsOfAttributesIsIgnored)
