@@ -231,7 +231,8 @@ TEST_F (ScopeFixture, EveryShownValueAsksForOneRepaintWhenItChanges)
         { "decimated restart", [this] { processor.scopeDecimatedRestartPos.fetch_add (1); } },
         { "mode", [this] { setMode (undulor::panMode); } },
         { "window", [this] { processor.scopeMs[3].store (5000.0f); } },
-        { "accent", [this] { processor.accentHue.store (0.3f); } },
+        // Half the circle away: an instance starts at a random whole degree, 0.3 among them.
+        { "accent", [this] { processor.accentHue.store (std::fmod (processor.accentHue.load() + 0.5f, 1.0f)); } },
         { "level", [this] { processor.displayVolumeGain.store (0.5f); } },
         { "pitch", [this] { processor.displayPitchSemitones.store (0.25f); } },
         { "pan", [this] { processor.displayPan.store (-0.5f); } },
