@@ -1316,48 +1316,54 @@ bool ScopeView::isSteady (const ColumnLane& lane)
 void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectangle<float> area, const Trace& trace,
                                    long long start, long long samples, float scale)
 {
-    coverage.setSize (pixels.width, pixels.height);
-    rowColumns.resize ((size_t) (coverage.stride + undulor::TraceCoverage::blockWidth));
-    rowLevels.resize ((size_t) (coverage.stride + undulor::TraceCoverage::blockWidth));
-
     const float half = area.getHeight() / 2.0f;
     const float centre = area.getY() + half;
     const double step = (double) area.getWidth() / (double) (samples - 1);
     const float reach = 0.75f * scale + 0.5f; // half the stroke and half a pixel
 
-    const auto pointAt = [&] (long long k)
+    tracePath.clear();
+
+    for (long long k = 0; k < samples; ++k)
     {
         const auto x = (float) (area.getX() + step * (double) k);
         const auto y = centre - limitedForDrawing (half * trace.valueAt (start + k), -half, half);
-        return juce::Point<float> (x * scale, y * scale);
-    };
-
-    points.clear();
-
-    for (long long k = 0; k < samples; ++k)
-        points.push_back (pointAt (k));
-
-    const auto& kernels = undulor::bestTraceKernels();
-
-    for (size_t k = 1; k < points.size(); ++k)
-        kernels.coverSegment (coverage, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, reach);
-
-    const auto colour = trace.colour.getPixelARGB();
-
-    for (int y = coverage.top; y <= coverage.bottom; ++y)
-    {
-        const int count = kernels.takeRow (coverage, y, reach, rowColumns.data(), rowLevels.data());
-        auto* line = linePixels (pixels, y);
-
-        for (int i = 0; i < count; ++i)
-            blendPixel (line[rowColumns[(size_t) i]], colour, rowLevels[(size_t) i]);
+        tracePath.add (x * scale, y * scale);
     }
 
-    if (coverage.right >= coverage.left)
-        touchPixels (juce::Rectangle<int>::leftTopRightBottom (coverage.left, coverage.top, coverage.right + 1,
-                                                               coverage.bottom + 1));
+    if (tracePath.xs.size() < 2)
+        return;
 
-    coverage.forgetReach();
+    tracePath.finish (pixels.height);
+    columnLevels.resize ((size_t) pixels.height + 16);
+
+    const auto& kernels = undulor::bestTraceKernels();
+    const auto colour = trace.colour.getPixelARGB();
+    const int firstColumn = std::max ((int) std::floor (tracePath.xs.front() - reach), 0);
+    const int lastColumn = std::min ((int) std::ceil (tracePath.xs.back() + reach), pixels.width - 1);
+    int segment = 0;
+    int left = pixels.width, top = pixels.height, right = -1, bottom = -1;
+
+    for (int x = firstColumn; x <= lastColumn; ++x)
+    {
+        int first = 0;
+        const int rows = kernels.coverColumn (tracePath, x, reach, pixels.height, segment, columnLevels.data(), first);
+
+        if (rows <= 0)
+            continue;
+
+        auto* pixel = static_cast<juce::uint8*> (static_cast<void*> (linePixels (pixels, first) + x));
+
+        for (int i = 0; i < rows; ++i, pixel += pixels.lineStride)
+            blendPixel (*static_cast<juce::PixelRGB*> (static_cast<void*> (pixel)), colour, columnLevels[(size_t) i]);
+
+        left = std::min (left, x);
+        right = x;
+        top = std::min (top, first);
+        bottom = std::max (bottom, first + rows - 1);
+    }
+
+    if (right >= left)
+        touchPixels (juce::Rectangle<int>::leftTopRightBottom (left, top, right + 1, bottom + 1));
 }
 
 ScopeView::ColumnCache& ScopeView::columnCacheFor (const RangeTrace& range, long long samples, int columns,

@@ -1,4 +1,4 @@
-// The polyline rasteriser's loops for AVX2 with FMA. The build gives this file -mavx2 -mfma; the
+// The polyline rasteriser's loop for AVX2 with FMA. The build gives this file -mavx2 -mfma; the
 // table is reached only through avx2TraceKernels(), after a CPU check.
 #include "plugin/gui/TraceKernels.h"
 

@@ -1,5 +1,5 @@
-// The polyline rasteriser's loops for the instruction set every CPU of the target has (SSE2 on
-// x86-64), the coverage's storage, and the choice of table at run time.
+// The polyline rasteriser's loop for the instruction set every CPU of the target has (SSE2 on
+// x86-64), the trace's segments, and the choice of table at run time.
 #include "plugin/gui/TraceKernelsImpl.h"
 
 namespace undulor
@@ -7,32 +7,36 @@ namespace undulor
 // TraceKernelsAvx2.cpp: the AVX2 table, or nullptr when that file was built without AVX2 and FMA.
 extern const TraceKernels* const fma3Avx2TraceKernels;
 
-void TraceCoverage::setSize (int newWidth, int newHeight)
+void TracePath::clear()
 {
-    if (newWidth == width && newHeight == height)
-        return;
-
-    constexpr int alignment = 64 / (int) sizeof (float);
-    width = newWidth > 0 ? newWidth : 0;
-    height = newHeight > 0 ? newHeight : 0;
-    stride = (width + blockWidth - 1) / blockWidth * blockWidth;
-    wordsPerRow = (stride / blockWidth + 63) / 64;
-
-    distanceStorage.assign ((size_t) stride * (size_t) height + alignment, farAway);
-    const auto address = reinterpret_cast<std::uintptr_t> (distanceStorage.data());
-    distances = distanceStorage.data() + (alignment - (int) (address / sizeof (float) % alignment)) % alignment;
-
-    touchedStorage.assign ((size_t) wordsPerRow * (size_t) height, 0);
-    touched = touchedStorage.data();
-    forgetReach();
+    xs.clear();
+    ys.clear();
 }
 
-void TraceCoverage::forgetReach()
+void TracePath::add (float x, float y)
 {
-    left = width;
-    top = height;
-    right = -1;
-    bottom = -1;
+    xs.push_back (x);
+    ys.push_back (y);
+}
+
+void TracePath::finish (int height)
+{
+    const size_t segments = xs.size() > 1 ? xs.size() - 1 : 0;
+    acrossScales.resize (segments);
+
+    for (size_t k = 0; k < segments; ++k)
+    {
+        const float alongX = xs[k + 1] - xs[k], alongY = ys[k + 1] - ys[k];
+        const float lengthSquared = alongX * alongX + alongY * alongY;
+        acrossScales[k] = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+    }
+
+    const size_t room = (size_t) (height > 0 ? height : 0) + 16;
+    if (centres.size() < room)
+    {
+        centres.resize (room);
+        places.resize (room);
+    }
 }
 
 const TraceKernels& baselineTraceKernels() noexcept

@@ -1,6 +1,6 @@
 #pragma once
 
-// The polyline rasteriser's loops, written once over xsimd's batch types and compiled once per
+// The polyline rasteriser's loop, written once over xsimd's batch types and compiled once per
 // instruction set (TraceKernelsBase.cpp, TraceKernelsAvx2.cpp). Include it from those files only:
 // everything here has internal linkage, so that no inline function compiled for AVX2 can be picked by
 // the linker for the baseline build.
@@ -31,134 +31,177 @@ float larger (float a, float b)
     return a > b ? a : b;
 }
 
+// A row bound in whole rows, kept within [-1, height] before it becomes an int.
+int rowWithin (float row, int height)
+{
+    return (int) larger (smaller (row, (float) height), -1.0f);
+}
+
 template <class Arch>
 struct TraceKernelsFor
 {
     using Floats = xsimd::batch<float, Arch>;
     static constexpr int lanes = (int) Floats::size;
-    static_assert (undulor::TraceCoverage::blockWidth % lanes == 0, "a block holds whole vectors");
+    static_assert (lanes <= 16, "a column's levels leave room for one vector past its last row");
 
-    // The pixel centres' offsets from a vector's first column.
-    static Floats centreOffsets()
+    // One pixel column at a time, left to right. The trace's segments are a pixel or less across
+    // where it is dense, so a column meets a handful of them.
+    //
+    // Rows whose centres lie on the trace's own span of heights within reach - 1 of the column's
+    // centre are a whole pixel inside the stroke: the trace passes (reach - 1) or nearer, so they
+    // take the full level without being measured. Where the trace is dense, that is most of the
+    // column. Every other row within reach of a segment is measured against each segment that comes
+    // near it: the squared distance to the nearer end, or across the segment beside its middle; the
+    // nearest sets its level.
+    static int coverColumn (undulor::TracePath& path, int x, float reach, int height, int& segment,
+                            std::uint16_t* levels, int& top)
     {
-        alignas (64) float offsets[(size_t) lanes];
-        for (int i = 0; i < lanes; ++i)
-            offsets[i] = (float) i + 0.5f;
-        return Floats::load_aligned (offsets);
-    }
+        const int points = (int) path.xs.size();
 
-    // Every pixel of the segment's box (the pixels whose centres can lie within `reach` of it), a
-    // vector of columns at a time from an aligned column: the segments are short (a pixel or two
-    // across), so the box is a column or two of vectors. A pixel keeps the smaller of its squared
-    // distance and the one it had; those beyond the reach get distances no stroke reaches, which
-    // leave the picture as it is.
-    static void coverSegment (undulor::TraceCoverage& c, float fromX, float fromY, float toX, float toY, float reach)
-    {
-        const int left = larger ((int) std::floor (smaller (fromX, toX) - reach), 0);
-        const int right = smaller ((int) std::ceil (larger (fromX, toX) + reach), c.width - 1);
-        const int top = larger ((int) std::ceil (smaller (fromY, toY) - reach - 0.5f), 0);
-        const int bottom = smaller ((int) std::floor (larger (fromY, toY) + reach - 0.5f), c.height - 1);
+        if (points < 2 || height <= 0)
+            return 0;
 
-        if (left > right || top > bottom)
-            return;
+        const float* xs = path.xs.data();
+        const float* ys = path.ys.data();
+        const float cx = (float) x + 0.5f;
+        const float nearest = cx - reach, farthest = cx + reach;
 
-        const float alongX = toX - fromX, alongY = toY - fromY;
-        const float lengthSquared = alongX * alongX + alongY * alongY;
-        const Floats ax (alongX), ay (alongY), endDot (lengthSquared);
-        const Floats acrossScale (lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f);
-        const Floats offsets = centreOffsets();
+        // The segments [first, end) that can reach the column. A segment left of this column is left
+        // of every later one.
+        int first = larger (segment, 0);
+        while (first < points - 2 && xs[first + 1] < nearest)
+            ++first;
+        segment = first;
 
-        for (int x = left - left % lanes; x <= right; x += lanes)
+        if (xs[first + 1] < nearest)
+            return 0;
+
+        int end = first;
+        float lowest = ys[first], highest = ys[first];
+
+        while (end < points - 1 && xs[end] <= farthest)
         {
-            const Floats cx = Floats ((float) x) + offsets;
-            const Floats px = cx - Floats (fromX);
-            const Floats qx = cx - Floats (toX);
-            const Floats alongPx = px * ax, ayPx = ay * px, pxSquared = px * px, qxSquared = qx * qx;
-            float* column = c.distances + x;
+            lowest = smaller (lowest, ys[end + 1]);
+            highest = larger (highest, ys[end + 1]);
+            ++end;
+        }
 
-            for (int y = top; y <= bottom; ++y)
+        if (end == first)
+            return 0;
+
+        top = larger (rowWithin (std::ceil (lowest - reach - 0.5f), height), 0);
+        const int bottom = smaller (rowWithin (std::floor (highest + reach - 0.5f), height), height - 1);
+
+        if (top > bottom)
+            return 0;
+
+        // The rows fully inside: the trace's heights within `within` of the column's centre (a little
+        // less than reach - 1, so that float rounding cannot take one of them out of a full level).
+        int fullTop = bottom + 1, fullBottom = bottom;
+        const float within = reach - 1.0f - 1.0f / 256.0f;
+
+        if (within > 0.0f)
+        {
+            const float from = larger (cx - within, xs[0]);
+            const float to = smaller (cx + within, xs[points - 1]);
+            float low = 1.0e30f, high = -1.0e30f;
+
+            for (int k = first; k < end && from <= to; ++k)
             {
-                // The squared distance to the nearer end, or across the segment beside its middle.
-                const float cy = (float) y + 0.5f;
-                const Floats py (cy - fromY), qy (cy - toY);
-                const Floats dot = alongPx + py * ay;
-                const Floats cross = ax * py - ayPx;
-                const Floats across = cross * cross * acrossScale;
-                const Floats toFrom = pxSquared + py * py;
-                const Floats toTo = qxSquared + qy * qy;
-                const Floats distance =
-                    xsimd::select (dot <= Floats (0.0f), toFrom, xsimd::select (dot >= endDot, toTo, across));
-                float* at = column + (std::ptrdiff_t) y * c.stride;
-                xsimd::min (Floats::load_aligned (at), distance).store_aligned (at);
+                const float x0 = xs[k], x1 = xs[k + 1];
+
+                if (x1 < from || x0 > to)
+                    continue;
+
+                const float y0 = ys[k], y1 = ys[k + 1];
+                const float enter = x0 < from ? y0 + (y1 - y0) * ((from - x0) / (x1 - x0)) : y0;
+                const float leave = x1 > to ? y0 + (y1 - y0) * ((to - x0) / (x1 - x0)) : y1;
+                low = smaller (low, smaller (enter, leave));
+                high = larger (high, larger (enter, leave));
+            }
+
+            if (low <= high)
+            {
+                fullTop = larger (rowWithin (std::ceil (low - 0.5f), height), top);
+                fullBottom = smaller (rowWithin (std::floor (high - 0.5f), height), bottom);
+
+                if (fullTop > fullBottom)
+                    fullTop = bottom + 1, fullBottom = bottom;
             }
         }
 
-        // The blocks written, for takeRow.
-        const int firstBlock = left / undulor::TraceCoverage::blockWidth;
-        const int lastBlock = right / undulor::TraceCoverage::blockWidth;
+        // The rows above and below those, measured a vector of rows at a time. The vectors' spare
+        // lanes measure a row past the column and write past its last level.
+        const int rows = bottom - top + 1;
+        float* centres = path.centres.data();
+        int* places = path.places.data();
+        int measured = 0;
 
         for (int y = top; y <= bottom; ++y)
         {
-            std::uint64_t* words = c.touched + (std::ptrdiff_t) y * c.wordsPerRow;
-            for (int block = firstBlock; block <= lastBlock; ++block)
-                words[block / 64] |= std::uint64_t { 1 } << (block % 64);
+            if (y == fullTop)
+                y = fullBottom + 1;
+
+            if (y > bottom)
+                break;
+
+            centres[measured] = (float) y + 0.5f;
+            places[measured++] = y - top;
         }
 
-        c.left = smaller (c.left, left);
-        c.right = larger (c.right, right);
-        c.top = smaller (c.top, top);
-        c.bottom = larger (c.bottom, bottom);
-    }
-
-    static int takeRow (undulor::TraceCoverage& c, int y, float reach, std::uint16_t* columns, std::uint16_t* levels)
-    {
-        float* row = c.distances + (std::ptrdiff_t) y * c.stride;
-        std::uint64_t* words = c.touched + (std::ptrdiff_t) y * c.wordsPerRow;
-        const Floats reachSquared (reach * reach), far (undulor::farAway);
-        int count = 0;
-
-        for (int word = 0; word < c.wordsPerRow; ++word)
+        for (int i = measured; i % lanes != 0; ++i)
         {
-            std::uint64_t bits = words[word];
-            words[word] = 0;
-
-            while (bits != 0)
-            {
-                const int block = word * 64 + __builtin_ctzll (bits);
-                bits &= bits - 1;
-                const int end = block * undulor::TraceCoverage::blockWidth + undulor::TraceCoverage::blockWidth;
-
-                for (int x = block * undulor::TraceCoverage::blockWidth; x < end; x += lanes)
-                {
-                    const Floats stored = Floats::load_aligned (row + x);
-                    far.store_aligned (row + x);
-
-                    if (! xsimd::any (stored < reachSquared))
-                        continue;
-
-                    // How far inside the stroke, at most one pixel, in 256ths.
-                    const Floats cover =
-                        xsimd::max (xsimd::min (Floats (reach) - xsimd::sqrt (stored), Floats (1.0f)), Floats (0.0f));
-                    alignas (64) std::int32_t inside[(size_t) lanes];
-                    xsimd::to_int (cover * Floats (256.0f)).store_aligned (inside);
-
-                    // Written in turn and kept where covered, without a branch on each.
-                    for (int i = 0; i < lanes; ++i)
-                    {
-                        columns[count] = (std::uint16_t) (x + i);
-                        levels[count] = (std::uint16_t) inside[i];
-                        count += (inside[i] > 0 && x + i < c.width) ? 1 : 0;
-                    }
-                }
-            }
+            centres[i] = centres[measured - 1];
+            places[i] = rows + i - measured;
         }
 
-        return count;
+        for (int i = 0; i < measured; i += lanes)
+        {
+            const Floats cy = Floats::load_unaligned (centres + i);
+            const float chunkTop = centres[i] - reach, chunkBottom = centres[smaller (i + lanes, measured) - 1] + reach;
+            Floats nearestSquared (1.0e30f); // no segment near
+
+            for (int k = first; k < end; ++k)
+            {
+                const float fromX = xs[k], fromY = ys[k], toX = xs[k + 1], toY = ys[k + 1];
+
+                if (larger (fromY, toY) < chunkTop || smaller (fromY, toY) > chunkBottom)
+                    continue;
+
+                const float alongX = toX - fromX, alongY = toY - fromY;
+                const float px = cx - fromX, qx = cx - toX;
+                const Floats ay (alongY), ax (alongX);
+                const Floats py = cy - Floats (fromY), qy = cy - Floats (toY);
+                const Floats dot = Floats (px * alongX) + py * ay;
+                const Floats cross = ax * py - Floats (alongY * px);
+                const Floats across = cross * cross * Floats (path.acrossScales[(size_t) k]);
+                const Floats toFrom = Floats (px * px) + py * py;
+                const Floats toTo = Floats (qx * qx) + qy * qy;
+                const Floats distance =
+                    xsimd::select (dot <= Floats (0.0f), toFrom,
+                                   xsimd::select (dot >= Floats (alongX * alongX + alongY * alongY), toTo, across));
+                nearestSquared = xsimd::min (nearestSquared, distance);
+            }
+
+            // How far inside the stroke, at most one pixel, in 256ths.
+            const Floats cover =
+                xsimd::max (xsimd::min (Floats (reach) - xsimd::sqrt (nearestSquared), Floats (1.0f)), Floats (0.0f));
+            alignas (64) std::int32_t inside[(size_t) lanes];
+            xsimd::to_int (cover * Floats (256.0f)).store_aligned (inside);
+
+            for (int lane = 0; lane < lanes; ++lane)
+                levels[places[i + lane]] = (std::uint16_t) inside[lane];
+        }
+
+        for (int y = fullTop; y <= fullBottom; ++y)
+            levels[y - top] = 256;
+
+        return rows;
     }
 
     static constexpr undulor::TraceKernels table (const char* name)
     {
-        return { name, &coverSegment, &takeRow };
+        return { name, &coverColumn };
     }
 };
 } // namespace

@@ -12,7 +12,6 @@
 
 namespace
 {
-using undulor::TraceCoverage;
 using undulor::TraceKernels;
 
 std::vector<const TraceKernels*> runnableKernels()
@@ -59,37 +58,38 @@ std::vector<int> plainLevels (const std::vector<Point>& points, float reach, int
     return levels;
 }
 
-struct Measured
+// Every column's levels, left to right, as the scope takes them (0 where a column reports nothing).
+std::vector<int> measure (const TraceKernels& kernels, undulor::TracePath& path, const std::vector<Point>& points,
+                          float reach, int width, int height)
 {
-    std::vector<int> levels;
-    int left, top, right, bottom;
-};
+    path.clear();
+    for (const auto& p : points)
+        path.add (p.x, p.y);
+    path.finish (height);
 
-Measured measure (const TraceKernels& kernels, TraceCoverage& coverage, const std::vector<Point>& points, float reach)
-{
-    for (size_t k = 1; k < points.size(); ++k)
-        kernels.coverSegment (coverage, points[k - 1].x, points[k - 1].y, points[k].x, points[k].y, reach);
+    std::vector<int> measured ((size_t) (width * height), 0);
+    std::vector<std::uint16_t> levels ((size_t) height + 16, 999);
+    int segment = 0;
 
-    Measured m { std::vector<int> ((size_t) (coverage.width * coverage.height), 0), coverage.left, coverage.top,
-                 coverage.right, coverage.bottom };
-    std::vector<std::uint16_t> columns ((size_t) (coverage.stride + TraceCoverage::blockWidth));
-    std::vector<std::uint16_t> levels (columns.size());
-
-    for (int y = 0; y < coverage.height; ++y)
+    for (int x = 0; x < width; ++x)
     {
-        const int count = kernels.takeRow (coverage, y, reach, columns.data(), levels.data());
-        for (int i = 0; i < count; ++i)
+        int top = -1;
+        const int rows = kernels.coverColumn (path, x, reach, height, segment, levels.data(), top);
+
+        if (rows == 0)
+            continue;
+
+        EXPECT_GE (top, 0) << "column " << x;
+        EXPECT_LE (top + rows, height) << "column " << x;
+
+        for (int i = 0; i < rows; ++i)
         {
-            EXPECT_TRUE (i == 0 || columns[(size_t) i] > columns[(size_t) i - 1]) << "left to right in row " << y;
-            EXPECT_LT (columns[(size_t) i], coverage.width);
-            EXPECT_GE (levels[(size_t) i], 1);
-            EXPECT_LE (levels[(size_t) i], 256);
-            m.levels[(size_t) (y * coverage.width + columns[(size_t) i])] = levels[(size_t) i];
+            EXPECT_LE (levels[(size_t) i], 256) << "column " << x << " row " << top + i;
+            measured[(size_t) ((top + i) * width + x)] = levels[(size_t) i];
         }
     }
 
-    coverage.forgetReach();
-    return m;
+    return measured;
 }
 
 struct Case
@@ -123,12 +123,16 @@ class TraceKernel : public ::testing::TestWithParam<const TraceKernels*>
 {
 };
 
-// Widths that are not whole blocks, strokes of scales 0.75, 1 and 2, dense and sparse samples, flat
-// and steep segments, segments of no length, and points past every edge of the image.
+// Strokes of scales 0.75, 1, 2 and 4, dense and sparse samples (a column meeting many segments that
+// swing far, or a segment crossing many columns), flat and steep segments, segments of no length, and
+// points past every edge of the image.
 TEST_P (TraceKernel, CoversThePixelsWithinReachOfTheTraceAsThePlainDistanceDoes)
 {
     const std::vector<Case> cases {
         { "dense sine, 2x", 61, 40, 2.0f, wave (150, 0.4f, 20.0f, 17.0f, 3.0f, 0.3f) },
+        { "dense noise, 2x", 50, 44, 2.0f, jumps (200, 0.25f, 44, 3u) },
+        { "dense noise, 1x", 40, 30, 1.25f, jumps (160, 0.25f, 30, 5u) },
+        { "a wide stroke, 4x", 53, 60, 3.5f, wave (40, 1.3f, 30.0f, 25.0f, 2.0f, 0.7f) },
         { "sparse sine, 1x", 45, 30, 1.25f, wave (30, 1.6f, 15.0f, 12.0f, 1.5f, 1.0f) },
         { "random jumps, 0.75x", 37, 23, 1.0625f, jumps (60, 0.62f, 23, 7u) },
         { "random jumps past the edges, 2x", 29, 17, 2.0f, jumps (40, 0.9f, 17, 11u) },
@@ -145,8 +149,7 @@ TEST_P (TraceKernel, CoversThePixelsWithinReachOfTheTraceAsThePlainDistanceDoes)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        TraceCoverage coverage;
-        coverage.setSize (c.width, c.height);
+        undulor::TracePath path;
 
         // Then the trace moved down by a few pixels: what one trace leaves behind must not reach the next.
         for (const float shift : { 0.0f, 3.7f })
@@ -157,22 +160,16 @@ TEST_P (TraceKernel, CoversThePixelsWithinReachOfTheTraceAsThePlainDistanceDoes)
                 p.y += shift;
 
             const auto expected = plainLevels (points, c.reach, c.width, c.height);
-            const auto measured = measure (kernels, coverage, points, c.reach);
+            const auto measured = measure (kernels, path, points, c.reach, c.width, c.height);
             int covered = 0;
 
             for (int y = 0; y < c.height; ++y)
                 for (int x = 0; x < c.width; ++x)
                 {
                     const int want = expected[(size_t) (y * c.width + x)];
-                    const int got = measured.levels[(size_t) (y * c.width + x)];
+                    const int got = measured[(size_t) (y * c.width + x)];
                     EXPECT_NEAR (got, want, 1) << "at " << x << ", " << y;
-                    if (got > 0)
-                    {
-                        ++covered;
-                        EXPECT_TRUE (x >= measured.left && x <= measured.right && y >= measured.top &&
-                                     y <= measured.bottom)
-                            << "covered outside the reported reach at " << x << ", " << y;
-                    }
+                    covered += got > 0 ? 1 : 0;
                 }
 
             EXPECT_GT (covered, c.width / 2);
@@ -185,10 +182,9 @@ TEST_P (TraceKernel, CoversThePixelsWithinReachOfTheTraceAsThePlainDistanceDoes)
 TEST_P (TraceKernel, CoverageFallsOffOverThePixelAtTheStrokesEdge)
 {
     const auto& kernels = *GetParam();
-    TraceCoverage coverage;
-    coverage.setSize (12, 12);
+    undulor::TracePath path;
     const float reach = 2.0f;
-    const auto measured = measure (kernels, coverage, { { -5.0f, 5.5f }, { 20.0f, 5.5f } }, reach);
+    const auto measured = measure (kernels, path, { { -5.0f, 5.5f }, { 20.0f, 5.5f } }, reach, 12, 12);
 
     // Rows 4 and 6 lie one pixel away, fully inside a stroke that reaches 2 with a soft last pixel;
     // rows 3 and 7 lie 2 away, on its outer edge.
@@ -199,14 +195,14 @@ TEST_P (TraceKernel, CoverageFallsOffOverThePixelAtTheStrokesEdge)
 
     for (const auto& r : rows)
         for (int x = 0; x < 12; ++x)
-            EXPECT_EQ (measured.levels[(size_t) (r.row * 12 + x)], r.level) << "row " << r.row << " column " << x;
+            EXPECT_EQ (measured[(size_t) (r.row * 12 + x)], r.level) << "row " << r.row << " column " << x;
 
-    const auto halfway = measure (kernels, coverage, { { -5.0f, 5.0f }, { 20.0f, 5.0f } }, reach);
+    const auto halfway = measure (kernels, path, { { -5.0f, 5.0f }, { 20.0f, 5.0f } }, reach, 12, 12);
     for (int x = 0; x < 12; ++x)
     {
-        EXPECT_EQ (halfway.levels[(size_t) (3 * 12 + x)], 128) << "1.5 away, column " << x;
-        EXPECT_EQ (halfway.levels[(size_t) (6 * 12 + x)], 128) << "1.5 away, column " << x;
-        EXPECT_EQ (halfway.levels[(size_t) (2 * 12 + x)], 0) << "2.5 away, column " << x;
+        EXPECT_EQ (halfway[(size_t) (3 * 12 + x)], 128) << "1.5 away, column " << x;
+        EXPECT_EQ (halfway[(size_t) (6 * 12 + x)], 128) << "1.5 away, column " << x;
+        EXPECT_EQ (halfway[(size_t) (2 * 12 + x)], 0) << "2.5 away, column " << x;
     }
 }
 
