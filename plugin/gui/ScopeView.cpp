@@ -1345,21 +1345,37 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
 
     for (int x = firstColumn; x <= lastColumn; ++x)
     {
-        int first = 0;
-        const int rows = kernels.coverColumn (tracePath, x, reach, pixels.height, segment, columnLevels.data(), first);
+        undulor::TraceColumn column;
 
-        if (rows <= 0)
+        if (! kernels.coverColumn (tracePath, x, reach, pixels.height, segment, columnLevels.data(), column))
             continue;
 
-        auto* pixel = static_cast<juce::uint8*> (static_cast<void*> (linePixels (pixels, first) + x));
+        auto* const topPixel = static_cast<juce::uint8*> (static_cast<void*> (linePixels (pixels, column.top) + x));
+        const auto at = [&] (int y) -> juce::PixelRGB& {
+            return *static_cast<juce::PixelRGB*> (static_cast<void*> (topPixel + (y - column.top) * pixels.lineStride));
+        };
+        const auto blendRows = [&] (int from, int to)
+        {
+            for (int y = from; y <= to; ++y)
+                blendPixel (at (y), colour, columnLevels[(size_t) (y - column.top)]);
+        };
 
-        for (int i = 0; i < rows; ++i, pixel += pixels.lineStride)
-            blendPixel (*static_cast<juce::PixelRGB*> (static_cast<void*> (pixel)), colour, columnLevels[(size_t) i]);
+        if (column.fullTop > column.fullBottom)
+        {
+            blendRows (column.top, column.bottom);
+        }
+        else
+        {
+            blendRows (column.top, column.fullTop - 1);
+            for (int y = column.fullTop; y <= column.fullBottom; ++y)
+                blendPixel (at (y), colour, 256);
+            blendRows (column.fullBottom + 1, column.bottom);
+        }
 
         left = std::min (left, x);
         right = x;
-        top = std::min (top, first);
-        bottom = std::max (bottom, first + rows - 1);
+        top = std::min (top, column.top);
+        bottom = std::max (bottom, column.bottom);
     }
 
     if (right >= left)

@@ -29,18 +29,27 @@ public:
     std::vector<int> places;
 };
 
+/** What a trace covers of one pixel column: rows top to bottom, of which fullTop to fullBottom
+    (none where fullTop > fullBottom) lie wholly inside the stroke. */
+struct TraceColumn
+{
+    int top = 0, bottom = -1;
+    int fullTop = 0, fullBottom = -1;
+};
+
 /** The polyline rasteriser's inner loop, compiled once per instruction set. */
 struct TraceKernels
 {
     const char* name;
 
     /** Column x's pixels whose centres lie less than `reach` from the trace (within rows 0 to height - 1):
-        writes the coverage level (0 to 256: how far inside the stroke, with a one-pixel soft edge) of
-        rows top, top + 1, ... into `levels` and returns how many rows it wrote (0 where the trace reaches
-        no pixel of the column). Take the columns left to right: `segment` (0 before the first column)
-        keeps the first segment that can still reach a column. `levels` holds at least height plus 16
-        values. */
-    int (*coverColumn) (TracePath& path, int x, float reach, int height, int& segment, std::uint16_t* levels, int& top);
+        false where the trace reaches no pixel of the column. Otherwise sets `column`, and writes the
+        coverage level (0 to 256: how far inside the stroke, with a one-pixel soft edge) of each row
+        outside the full ones into levels[row - column.top]. Take the columns left to right: `segment`
+        (0 before the first column) keeps the first segment that can still reach a column. `levels`
+        holds at least height plus 16 values. */
+    bool (*coverColumn) (TracePath& path, int x, float reach, int height, int& segment, std::uint16_t* levels,
+                         TraceColumn& column);
 };
 
 /** The tables this build has: the baseline instruction set's, and AVX2 with FMA where the CPU runs

@@ -53,13 +53,13 @@ struct TraceKernelsFor
     // column. Every other row within reach of a segment is measured against each segment that comes
     // near it: the squared distance to the nearer end, or across the segment beside its middle; the
     // nearest sets its level.
-    static int coverColumn (undulor::TracePath& path, int x, float reach, int height, int& segment,
-                            std::uint16_t* levels, int& top)
+    static bool coverColumn (undulor::TracePath& path, int x, float reach, int height, int& segment,
+                             std::uint16_t* levels, undulor::TraceColumn& column)
     {
         const int points = (int) path.xs.size();
 
         if (points < 2 || height <= 0)
-            return 0;
+            return false;
 
         const float* xs = path.xs.data();
         const float* ys = path.ys.data();
@@ -74,7 +74,7 @@ struct TraceKernelsFor
         segment = first;
 
         if (xs[first + 1] < nearest)
-            return 0;
+            return false;
 
         int end = first;
         float lowest = ys[first], highest = ys[first];
@@ -87,13 +87,13 @@ struct TraceKernelsFor
         }
 
         if (end == first)
-            return 0;
+            return false;
 
-        top = larger (rowWithin (std::ceil (lowest - reach - 0.5f), height), 0);
+        const int top = larger (rowWithin (std::ceil (lowest - reach - 0.5f), height), 0);
         const int bottom = smaller (rowWithin (std::floor (highest + reach - 0.5f), height), height - 1);
 
         if (top > bottom)
-            return 0;
+            return false;
 
         // The rows fully inside: the trace's heights within `within` of the column's centre (a little
         // less than reach - 1, so that float rounding cannot take one of them out of a full level).
@@ -193,10 +193,8 @@ struct TraceKernelsFor
                 levels[places[i + lane]] = (std::uint16_t) inside[lane];
         }
 
-        for (int y = fullTop; y <= fullBottom; ++y)
-            levels[y - top] = 256;
-
-        return rows;
+        column = { top, bottom, fullTop, fullBottom };
+        return true;
     }
 
     static constexpr undulor::TraceKernels table (const char* name)

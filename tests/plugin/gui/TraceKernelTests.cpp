@@ -73,19 +73,23 @@ std::vector<int> measure (const TraceKernels& kernels, undulor::TracePath& path,
 
     for (int x = 0; x < width; ++x)
     {
-        int top = -1;
-        const int rows = kernels.coverColumn (path, x, reach, height, segment, levels.data(), top);
+        undulor::TraceColumn column;
 
-        if (rows == 0)
+        if (! kernels.coverColumn (path, x, reach, height, segment, levels.data(), column))
             continue;
 
-        EXPECT_GE (top, 0) << "column " << x;
-        EXPECT_LE (top + rows, height) << "column " << x;
+        EXPECT_GE (column.top, 0) << "column " << x;
+        EXPECT_LT (column.bottom, height) << "column " << x;
+        EXPECT_LE (column.top, column.bottom) << "column " << x;
+        const bool full = column.fullTop <= column.fullBottom;
+        EXPECT_TRUE (! full || (column.fullTop >= column.top && column.fullBottom <= column.bottom)) << "column " << x;
 
-        for (int i = 0; i < rows; ++i)
+        for (int y = column.top; y <= column.bottom; ++y)
         {
-            EXPECT_LE (levels[(size_t) i], 256) << "column " << x << " row " << top + i;
-            measured[(size_t) ((top + i) * width + x)] = levels[(size_t) i];
+            const bool inside = full && y >= column.fullTop && y <= column.fullBottom;
+            const int level = inside ? 256 : levels[(size_t) (y - column.top)];
+            EXPECT_LE (level, 256) << "column " << x << " row " << y;
+            measured[(size_t) (y * width + x)] = level;
         }
     }
 
