@@ -567,6 +567,14 @@ void ScopeView::timerCallback()
         askedLastTick = juce::RectangleList<int> (getLocalBounds());
         repaint();
     }
+
+    // Onto the screen now, not at the window's next refresh tick. On a 60 Hz display that tick has
+    // this timer's period, and JUCE fires two timers of one period in turn: every other tick it
+    // would come just before this one, the frame would wait a whole tick and hold the next one back,
+    // and the scope would show 30 frames a second. (Where the last frame is still on its way to the
+    // screen, the window paints this one at its next tick.)
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
 }
 
 // Where only new audio or the live values changed since the last picture drawn from the image:

@@ -195,7 +195,11 @@ public:
     {
         repainted.push_back (area);
     }
-    void performAnyPendingRepaintsNow() override {}
+    void performAnyPendingRepaintsNow() override
+    {
+        ++paintsForced;
+        repaintedBeforeForcedPaint = repainted.size();
+    }
     void setAlpha (float) override {}
     juce::StringArray getAvailableRenderingEngines() override
     {
@@ -204,6 +208,11 @@ public:
 
     /** Every area JUCE asked this window to repaint, in window pixels. */
     std::vector<juce::Rectangle<int>> repainted;
+
+    /** How often a component had the window paint its pending areas at once, and how many areas had
+        been asked for by the last time. */
+    int paintsForced = 0;
+    size_t repaintedBeforeForcedPaint = 0;
 
 private:
     void textInputRequired (juce::Point<int>, juce::TextInputTarget&) override {}

@@ -127,6 +127,32 @@ TEST_F (OpenEditor, ATickRepaintsTheScopeAfterNewAudioAndNothingWithout)
     }
 }
 
+// A new frame goes to the screen in the tick that drew it: the window's own refresh tick has the
+// scope's rate on a 60 Hz display, and JUCE fires two timers of one period in turn, so every other
+// frame would otherwise wait a tick and hold the next one back (30 frames a second). A tick with
+// nothing new paints nothing.
+TEST_F (OpenEditor, ATickThatDrawsAFramePaintsItAtOnce)
+{
+    ScopeViewInspector inspector (scope());
+    auto& peer = static_cast<FakePeer&> (screen->peer());
+    play (4);
+    inspector.tick();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        repainted().clear();
+        peer.paintsForced = 0;
+        play (1);
+        inspector.tick();
+        EXPECT_EQ (peer.paintsForced, 1);
+        EXPECT_EQ (peer.repaintedBeforeForcedPaint, 1u) << "the paint comes after the scope asked for its area";
+
+        for (int tick = 0; tick < 5; ++tick)
+            inspector.tick();
+        EXPECT_EQ (peer.paintsForced, 1) << "ticks with nothing new paint nothing";
+    }
+}
+
 // With the real timers running, the window is asked to repaint the scope and only the scope while
 // audio arrives, and nothing at all once it stops.
 TEST_F (OpenEditor, OnlyTheScopeRepaintsWhileAudioArrivesAndNothingWhenItStops)
