@@ -49,8 +49,8 @@ struct TraceKernelsFor
     //
     // Rows whose centres lie on the trace's own span of heights within reach - 1 of the column's
     // centre are a whole pixel inside the stroke: the trace passes (reach - 1) or nearer, so they
-    // take the full level without being measured. Where the trace is dense, that is most of the
-    // column. Every other row within reach of a segment is measured against each segment that comes
+    // take the full level without being measured. Where the trace is dense and loud, that is about a
+    // third of the column. Every other row within reach of a segment is measured against each segment that comes
     // near it: the squared distance to the nearer end, or across the segment beside its middle; the
     // nearest sets its level.
     static bool coverColumn (undulor::TracePath& path, int x, float reach, int height, int& segment,
