@@ -1342,7 +1342,7 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
         return;
 
     tracePath.finish (pixels.height);
-    columnLevels.resize ((size_t) pixels.height + 16);
+    columnLevels.resize ((size_t) (pixels.height + undulor::traceLevelsSpare));
 
     const auto& kernels = undulor::bestTraceKernels();
     const auto colour = trace.colour.getPixelARGB();

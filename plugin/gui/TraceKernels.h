@@ -29,6 +29,9 @@ public:
     std::vector<int> places;
 };
 
+/** Room a column's levels need past its last row: the kernels write whole vectors of rows. */
+inline constexpr int traceLevelsSpare = 16;
+
 /** What a trace covers of one pixel column: rows top to bottom, of which fullTop to fullBottom
     (none where fullTop > fullBottom) lie wholly inside the stroke. */
 struct TraceColumn
@@ -47,7 +50,7 @@ struct TraceKernels
         coverage level (0 to 256: how far inside the stroke, with a one-pixel soft edge) of each row
         outside the full ones into levels[row - column.top]. Take the columns left to right: `segment`
         (0 before the first column) keeps the first segment that can still reach a column. `levels`
-        holds at least height plus 16 values. */
+        holds at least height plus traceLevelsSpare values. */
     bool (*coverColumn) (TracePath& path, int x, float reach, int height, int& segment, std::uint16_t* levels,
                          TraceColumn& column);
 };

@@ -31,7 +31,7 @@ void TracePath::finish (int height)
         acrossScales[k] = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
     }
 
-    const size_t room = (size_t) (height > 0 ? height : 0) + 16;
+    const auto room = (size_t) ((height > 0 ? height : 0) + traceLevelsSpare);
     if (centres.size() < room)
     {
         centres.resize (room);

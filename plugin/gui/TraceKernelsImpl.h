@@ -42,7 +42,7 @@ struct TraceKernelsFor
 {
     using Floats = xsimd::batch<float, Arch>;
     static constexpr int lanes = (int) Floats::size;
-    static_assert (lanes <= 16, "a column's levels leave room for one vector past its last row");
+    static_assert (lanes <= undulor::traceLevelsSpare, "a column's levels leave room for one vector past its last row");
 
     // One pixel column at a time, left to right. The trace's segments are a pixel or less across
     // where it is dense, so a column meets a handful of them.

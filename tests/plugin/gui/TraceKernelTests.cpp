@@ -68,7 +68,7 @@ std::vector<int> measure (const TraceKernels& kernels, undulor::TracePath& path,
     path.finish (height);
 
     std::vector<int> measured ((size_t) (width * height), 0);
-    std::vector<std::uint16_t> levels ((size_t) height + 16, 999);
+    std::vector<std::uint16_t> levels ((size_t) (height + undulor::traceLevelsSpare), 999);
     int segment = 0;
 
     for (int x = 0; x < width; ++x)
