@@ -172,6 +172,12 @@ int main (int argc, char** argv)
         ->Unit (benchmark::kMillisecond)
         ->UseRealTime();
 
+    // And at 1x: Pan's two lanes of 1280 points (2 per pixel column).
+    benchmark::RegisterBenchmark ("Pan 26.7 ms @1x (longest polyline)", paintScope, (int) undulor::panMode, 26.6667f,
+                                  1.0f)
+        ->Unit (benchmark::kMillisecond)
+        ->UseRealTime();
+
     benchmark::Initialize (&argc, argv);
     PaintReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

@@ -1341,7 +1341,7 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
     if (tracePath.xs.size() < 2)
         return;
 
-    tracePath.finish (pixels.height);
+    tracePath.finish();
     columnLevels.resize ((size_t) (pixels.height + undulor::traceLevelsSpare));
 
     const auto& kernels = undulor::bestTraceKernels();

@@ -261,14 +261,14 @@ private:
     // The timer draws each frame into frameImage ahead of the paint and asks to repaint only where
     // traces were or are now, and the live values' tracks (see repaintWhatMoved). Rectangles in the
     // image's pixels.
-    float imageScale = 0.0f;                 // the pixel scale of the last paint drawn from the image, or 0
-    Shown rendered;                          // what frameImage shows
-    bool framePending = false;               // drawn by the timer and not painted yet
-    juce::Rectangle<int> frameTraces;        // where frameImage's traces lie
-    juce::Rectangle<int> screenTraces;       // where traces may lie on the screen once the asked areas are painted
-    juce::RectangleList<int> askedLastTick;  // in the view's units (tests read it)
-    undulor::TracePath tracePath;            // one polyline trace in pixels
-    std::vector<std::uint16_t> columnLevels; // one pixel column's coverage of it
+    float imageScale = 0.0f;                // the pixel scale of the last paint drawn from the image, or 0
+    Shown rendered;                         // what frameImage shows
+    bool framePending = false;              // drawn by the timer and not painted yet
+    juce::Rectangle<int> frameTraces;       // where frameImage's traces lie
+    juce::Rectangle<int> screenTraces;      // where traces may lie on the screen once the asked areas are painted
+    juce::RectangleList<int> askedLastTick; // in the view's units (tests read it)
+    undulor::TracePath tracePath;           // one polyline trace in pixels
+    std::vector<std::int32_t> columnLevels; // one pixel column's coverage of it
     std::array<ColumnCache, 4> columnCaches;
     ShownColumns shownColumns;
 

@@ -6,7 +6,7 @@
 namespace undulor
 {
 /** One polyline trace in pixels, its points' x never decreasing from one to the next, with what the
-    kernels keep of each segment and their scratch space. */
+    kernels keep of each segment. */
 class TracePath
 {
 public:
@@ -16,17 +16,14 @@ public:
     /** Adds the next point (x no smaller than the last one's). */
     void add (float x, float y);
 
-    /** After the last point: works out what the kernels keep of each segment, and makes room for
-        columns of up to `height` rows. */
-    void finish (int height);
+    /** After the last point: works out what the kernels keep of each segment. */
+    void finish();
 
-    std::vector<float> xs, ys;       // the points
-    std::vector<float> acrossScales; // per segment: 1 / its squared length (0 for a segment of no length)
+    std::vector<float> xs, ys; // the points
 
-    // The kernels' scratch: the centres of one column's rows that are measured against the segments,
-    // and those rows' places among the column's levels.
-    std::vector<float> centres;
-    std::vector<int> places;
+    // Per segment, worked out once by finish(): its run and rise (along x and y), its squared length,
+    // 1 / that (0 for a segment of no length), and its slope (rise / run; 0 for a vertical one).
+    std::vector<float> alongXs, alongYs, lengthsSquared, acrossScales, slopes;
 };
 
 /** Room a column's levels need past its last row: the kernels write whole vectors of rows. */
@@ -48,10 +45,10 @@ struct TraceKernels
     /** Column x's pixels whose centres lie less than `reach` from the trace (within rows 0 to height - 1):
         false where the trace reaches no pixel of the column. Otherwise sets `column`, and writes the
         coverage level (0 to 256: how far inside the stroke, with a one-pixel soft edge) of each row
-        outside the full ones into levels[row - column.top]. Take the columns left to right: `segment`
-        (0 before the first column) keeps the first segment that can still reach a column. `levels`
-        holds at least height plus traceLevelsSpare values. */
-    bool (*coverColumn) (TracePath& path, int x, float reach, int height, int& segment, std::uint16_t* levels,
+        outside the full ones into levels[row - column.top]; the full rows' places hold anything. Take
+        the columns left to right: `segment` (0 before the first column) keeps the first segment that
+        can still reach a column. `levels` holds at least height plus traceLevelsSpare values. */
+    bool (*coverColumn) (const TracePath& path, int x, float reach, int height, int& segment, std::int32_t* levels,
                          TraceColumn& column);
 };
 

@@ -19,23 +19,24 @@ void TracePath::add (float x, float y)
     ys.push_back (y);
 }
 
-void TracePath::finish (int height)
+void TracePath::finish()
 {
     const size_t segments = xs.size() > 1 ? xs.size() - 1 : 0;
+    alongXs.resize (segments);
+    alongYs.resize (segments);
+    lengthsSquared.resize (segments);
     acrossScales.resize (segments);
+    slopes.resize (segments);
 
     for (size_t k = 0; k < segments; ++k)
     {
         const float alongX = xs[k + 1] - xs[k], alongY = ys[k + 1] - ys[k];
         const float lengthSquared = alongX * alongX + alongY * alongY;
+        alongXs[k] = alongX;
+        alongYs[k] = alongY;
+        lengthsSquared[k] = lengthSquared;
         acrossScales[k] = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
-    }
-
-    const auto room = (size_t) ((height > 0 ? height : 0) + traceLevelsSpare);
-    if (centres.size() < room)
-    {
-        centres.resize (room);
-        places.resize (room);
+        slopes[k] = alongX > 0.0f ? alongY / alongX : 0.0f;
     }
 }
 

@@ -49,12 +49,12 @@ struct TraceKernelsFor
     //
     // Rows whose centres lie on the trace's own span of heights within reach - 1 of the column's
     // centre are a whole pixel inside the stroke: the trace passes (reach - 1) or nearer, so they
-    // take the full level without being measured. Where the trace is dense and loud, that is about a
-    // third of the column. Every other row within reach of a segment is measured against each segment that comes
-    // near it: the squared distance to the nearer end, or across the segment beside its middle; the
-    // nearest sets its level.
-    static bool coverColumn (undulor::TracePath& path, int x, float reach, int height, int& segment,
-                             std::uint16_t* levels, undulor::TraceColumn& column)
+    // take the full level without being measured. Where the stroke is wide and the trace dense and
+    // loud, that is about a third of the column. Every other row within reach of a segment is
+    // measured against each segment that comes near it: the squared distance to the nearer end, or
+    // across the segment beside its middle; the nearest sets its level.
+    static bool coverColumn (const undulor::TracePath& path, int x, float reach, int height, int& segment,
+                             std::int32_t* levels, undulor::TraceColumn& column)
     {
         const int points = (int) path.xs.size();
 
@@ -95,70 +95,86 @@ struct TraceKernelsFor
         if (top > bottom)
             return false;
 
-        // The rows fully inside: the trace's heights within `within` of the column's centre (a little
-        // less than reach - 1, so that float rounding cannot take one of them out of a full level).
-        int fullTop = bottom + 1, fullBottom = bottom;
+        column = { top, bottom, bottom + 1, bottom };
+        fullRows (path, first, end, cx, reach, height, column);
+
+        // The rows above the full ones, then those below (or all of them), a vector of rows at a time.
+        // A vector's spare lanes write past its last row: into the full rows' places, which the rows
+        // below then write over, or past the column's last level.
+        const bool full = column.fullTop <= column.fullBottom;
+        measureRows (path, first, end, cx, reach, top, full ? column.fullTop - 1 : bottom, top, levels);
+
+        if (full)
+            measureRows (path, first, end, cx, reach, column.fullBottom + 1, bottom, top, levels);
+
+        return true;
+    }
+
+    // The rows wholly inside the stroke: the trace's heights within `within` of the column's centre (a
+    // little less than reach - 1, so that float rounding cannot take one of them out of a full level).
+    // With a thin stroke (a scale of 1 or less) they are few, and measuring them costs less than
+    // finding them: none then.
+    static void fullRows (const undulor::TracePath& path, int first, int end, float cx, float reach, int height,
+                          undulor::TraceColumn& column)
+    {
         const float within = reach - 1.0f - 1.0f / 256.0f;
 
-        if (within > 0.0f)
+        if (within < 0.5f)
+            return;
+
+        const float* xs = path.xs.data();
+        const float* ys = path.ys.data();
+        const float* slopes = path.slopes.data();
+        const float from = larger (cx - within, xs[0]);
+        const float to = smaller (cx + within, xs[path.xs.size() - 1]);
+        float low = 1.0e30f, high = -1.0e30f;
+
+        for (int k = first; k < end && from <= to; ++k)
         {
-            const float from = larger (cx - within, xs[0]);
-            const float to = smaller (cx + within, xs[points - 1]);
-            float low = 1.0e30f, high = -1.0e30f;
+            const float x0 = xs[k], x1 = xs[k + 1];
 
-            for (int k = first; k < end && from <= to; ++k)
-            {
-                const float x0 = xs[k], x1 = xs[k + 1];
+            if (x1 < from || x0 > to)
+                continue;
 
-                if (x1 < from || x0 > to)
-                    continue;
-
-                const float y0 = ys[k], y1 = ys[k + 1];
-                const float enter = x0 < from ? y0 + (y1 - y0) * ((from - x0) / (x1 - x0)) : y0;
-                const float leave = x1 > to ? y0 + (y1 - y0) * ((to - x0) / (x1 - x0)) : y1;
-                low = smaller (low, smaller (enter, leave));
-                high = larger (high, larger (enter, leave));
-            }
-
-            if (low <= high)
-            {
-                fullTop = larger (rowWithin (std::ceil (low - 0.5f), height), top);
-                fullBottom = smaller (rowWithin (std::floor (high - 0.5f), height), bottom);
-
-                if (fullTop > fullBottom)
-                    fullTop = bottom + 1, fullBottom = bottom;
-            }
+            const float y0 = ys[k], y1 = ys[k + 1];
+            const float enter = x0 < from ? y0 + slopes[k] * (from - x0) : y0;
+            const float leave = x1 > to ? y0 + slopes[k] * (to - x0) : y1;
+            low = smaller (low, smaller (enter, leave));
+            high = larger (high, larger (enter, leave));
         }
 
-        // The rows above and below those, measured a vector of rows at a time. The vectors' spare
-        // lanes measure a row past the column and write past its last level.
-        const int rows = bottom - top + 1;
-        float* centres = path.centres.data();
-        int* places = path.places.data();
-        int measured = 0;
+        if (low > high)
+            return;
 
-        for (int y = top; y <= bottom; ++y)
+        const int fullTop = larger (rowWithin (std::ceil (low - 0.5f), height), column.top);
+        const int fullBottom = smaller (rowWithin (std::floor (high - 0.5f), height), column.bottom);
+
+        if (fullTop <= fullBottom)
+            column.fullTop = fullTop, column.fullBottom = fullBottom;
+    }
+
+    // Rows from to last (none where last < from) against the segments [first, end); each level goes to
+    // levels[row - top].
+    static void measureRows (const undulor::TracePath& path, int first, int end, float cx, float reach, int from,
+                             int last, int top, std::int32_t* levels)
+    {
+        const float* xs = path.xs.data();
+        const float* ys = path.ys.data();
+        const float* alongXs = path.alongXs.data();
+        const float* alongYs = path.alongYs.data();
+        const float* lengthsSquared = path.lengthsSquared.data();
+        const float* acrossScales = path.acrossScales.data();
+
+        alignas (64) float offsets[(size_t) lanes];
+        for (int lane = 0; lane < lanes; ++lane)
+            offsets[lane] = (float) lane;
+        const Floats laneOffsets = Floats::load_aligned (offsets);
+
+        for (int y = from; y <= last; y += lanes)
         {
-            if (y == fullTop)
-                y = fullBottom + 1;
-
-            if (y > bottom)
-                break;
-
-            centres[measured] = (float) y + 0.5f;
-            places[measured++] = y - top;
-        }
-
-        for (int i = measured; i % lanes != 0; ++i)
-        {
-            centres[i] = centres[measured - 1];
-            places[i] = rows + i - measured;
-        }
-
-        for (int i = 0; i < measured; i += lanes)
-        {
-            const Floats cy = Floats::load_unaligned (centres + i);
-            const float chunkTop = centres[i] - reach, chunkBottom = centres[smaller (i + lanes, measured) - 1] + reach;
+            const Floats cy = Floats ((float) y + 0.5f) + laneOffsets;
+            const float chunkTop = (float) y + 0.5f - reach;
+            const float chunkBottom = (float) smaller (y + lanes - 1, last) + 0.5f + reach;
             Floats nearestSquared (1.0e30f); // no segment near
 
             for (int k = first; k < end; ++k)
@@ -168,33 +184,25 @@ struct TraceKernelsFor
                 if (larger (fromY, toY) < chunkTop || smaller (fromY, toY) > chunkBottom)
                     continue;
 
-                const float alongX = toX - fromX, alongY = toY - fromY;
+                const float alongX = alongXs[k], alongY = alongYs[k];
                 const float px = cx - fromX, qx = cx - toX;
                 const Floats ay (alongY), ax (alongX);
                 const Floats py = cy - Floats (fromY), qy = cy - Floats (toY);
                 const Floats dot = Floats (px * alongX) + py * ay;
                 const Floats cross = ax * py - Floats (alongY * px);
-                const Floats across = cross * cross * Floats (path.acrossScales[(size_t) k]);
+                const Floats across = cross * cross * Floats (acrossScales[k]);
                 const Floats toFrom = Floats (px * px) + py * py;
                 const Floats toTo = Floats (qx * qx) + qy * qy;
-                const Floats distance =
-                    xsimd::select (dot <= Floats (0.0f), toFrom,
-                                   xsimd::select (dot >= Floats (alongX * alongX + alongY * alongY), toTo, across));
+                const Floats distance = xsimd::select (dot <= Floats (0.0f), toFrom,
+                                                       xsimd::select (dot >= Floats (lengthsSquared[k]), toTo, across));
                 nearestSquared = xsimd::min (nearestSquared, distance);
             }
 
             // How far inside the stroke, at most one pixel, in 256ths.
             const Floats cover =
                 xsimd::max (xsimd::min (Floats (reach) - xsimd::sqrt (nearestSquared), Floats (1.0f)), Floats (0.0f));
-            alignas (64) std::int32_t inside[(size_t) lanes];
-            xsimd::to_int (cover * Floats (256.0f)).store_aligned (inside);
-
-            for (int lane = 0; lane < lanes; ++lane)
-                levels[places[i + lane]] = (std::uint16_t) inside[lane];
+            xsimd::to_int (cover * Floats (256.0f)).store_unaligned (levels + (y - top));
         }
-
-        column = { top, bottom, fullTop, fullBottom };
-        return true;
     }
 
     static constexpr undulor::TraceKernels table (const char* name)

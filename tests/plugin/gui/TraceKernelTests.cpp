@@ -65,10 +65,10 @@ std::vector<int> measure (const TraceKernels& kernels, undulor::TracePath& path,
     path.clear();
     for (const auto& p : points)
         path.add (p.x, p.y);
-    path.finish (height);
+    path.finish();
 
     std::vector<int> measured ((size_t) (width * height), 0);
-    std::vector<std::uint16_t> levels ((size_t) (height + undulor::traceLevelsSpare), 999);
+    std::vector<std::int32_t> levels ((size_t) (height + undulor::traceLevelsSpare), 999);
     int segment = 0;
 
     for (int x = 0; x < width; ++x)
