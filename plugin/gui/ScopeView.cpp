@@ -1362,22 +1362,23 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
         const auto at = [&] (int y) -> juce::PixelRGB& {
             return *static_cast<juce::PixelRGB*> (static_cast<void*> (topPixel + (y - column.top) * pixels.lineStride));
         };
-        const auto blendRows = [&] (int from, int to)
+        // The levels of the rows above the full ones, then of those below.
+        const auto blendRows = [&] (int from, int to, const std::int32_t* levels)
         {
             for (int y = from; y <= to; ++y)
-                blendPixel (at (y), colour, columnLevels[(size_t) (y - column.top)]);
+                blendPixel (at (y), colour, levels[y - from]);
         };
 
         if (column.fullTop > column.fullBottom)
         {
-            blendRows (column.top, column.bottom);
+            blendRows (column.top, column.bottom, columnLevels.data());
         }
         else
         {
-            blendRows (column.top, column.fullTop - 1);
+            blendRows (column.top, column.fullTop - 1, columnLevels.data());
             for (int y = column.fullTop; y <= column.fullBottom; ++y)
                 blendPixel (at (y), colour, 256);
-            blendRows (column.fullBottom + 1, column.bottom);
+            blendRows (column.fullBottom + 1, column.bottom, columnLevels.data() + (column.fullTop - column.top));
         }
 
         left = std::min (left, x);

@@ -45,9 +45,10 @@ struct TraceKernels
     /** Column x's pixels whose centres lie less than `reach` from the trace (within rows 0 to height - 1):
         false where the trace reaches no pixel of the column. Otherwise sets `column`, and writes the
         coverage level (0 to 256: how far inside the stroke, with a one-pixel soft edge) of each row
-        outside the full ones into levels[row - column.top]; the full rows' places hold anything. Take
-        the columns left to right: `segment` (0 before the first column) keeps the first segment that
-        can still reach a column. `levels` holds at least height plus traceLevelsSpare values. */
+        outside the full ones into `levels`, top to bottom: row y's at levels[y - column.top] above the
+        full rows, at levels[y - column.top - (the number of full rows)] below them. Take the columns
+        left to right: `segment` (0 before the first column) keeps the first segment that can still
+        reach a column. `levels` holds at least height plus traceLevelsSpare values. */
     bool (*coverColumn) (const TracePath& path, int x, float reach, int height, int& segment, std::int32_t* levels,
                          TraceColumn& column);
 };

@@ -98,15 +98,12 @@ struct TraceKernelsFor
         column = { top, bottom, bottom + 1, bottom };
         fullRows (path, first, end, cx, reach, height, column);
 
-        // The rows above the full ones, then those below (or all of them), a vector of rows at a time.
-        // A vector's spare lanes write past its last row: into the full rows' places, which the rows
-        // below then write over, or past the column's last level.
-        const bool full = column.fullTop <= column.fullBottom;
-        measureRows (path, first, end, cx, reach, top, full ? column.fullTop - 1 : bottom, top, levels);
-
-        if (full)
-            measureRows (path, first, end, cx, reach, column.fullBottom + 1, bottom, top, levels);
-
+        // The other rows, top to bottom, a vector of them at a time: those above the full ones, then
+        // those below (or all of them).
+        const int fullRowCount = column.fullBottom - column.fullTop + 1;
+        const int above = fullRowCount > 0 ? column.fullTop - top : bottom - top + 1;
+        measureRows (path, first, end, cx, reach, top, above, fullRowCount > 0 ? fullRowCount : 0,
+                     bottom - top + 1 - (fullRowCount > 0 ? fullRowCount : 0), levels);
         return true;
     }
 
@@ -153,10 +150,11 @@ struct TraceKernelsFor
             column.fullTop = fullTop, column.fullBottom = fullBottom;
     }
 
-    // Rows from to last (none where last < from) against the segments [first, end); each level goes to
-    // levels[row - top].
-    static void measureRows (const undulor::TracePath& path, int first, int end, float cx, float reach, int from,
-                             int last, int top, std::int32_t* levels)
+    // The column's rows from top, but for `skipped` rows after the first `above` of them: `count` rows
+    // against the segments [first, end), their levels into levels[0] to levels[count - 1]. The last
+    // vector's spare lanes write past levels[count - 1].
+    static void measureRows (const undulor::TracePath& path, int first, int end, float cx, float reach, int top,
+                             int above, int skipped, int count, std::int32_t* levels)
     {
         const float* xs = path.xs.data();
         const float* ys = path.ys.data();
@@ -169,12 +167,16 @@ struct TraceKernelsFor
         for (int lane = 0; lane < lanes; ++lane)
             offsets[lane] = (float) lane;
         const Floats laneOffsets = Floats::load_aligned (offsets);
+        const auto rowOf = [&] (int i) { return top + i + (i < above ? 0 : skipped); };
 
-        for (int y = from; y <= last; y += lanes)
+        for (int i = 0; i < count; i += lanes)
         {
-            const Floats cy = Floats ((float) y + 0.5f) + laneOffsets;
-            const float chunkTop = (float) y + 0.5f - reach;
-            const float chunkBottom = (float) smaller (y + lanes - 1, last) + 0.5f + reach;
+            // Each lane's row centre: the rows below the full ones sit `skipped` further down.
+            const Floats index = Floats ((float) i) + laneOffsets;
+            const Floats cy = index + Floats ((float) top + 0.5f) +
+                              xsimd::select (index < Floats ((float) above), Floats (0.0f), Floats ((float) skipped));
+            const float chunkTop = (float) rowOf (i) + 0.5f - reach;
+            const float chunkBottom = (float) rowOf (smaller (i + lanes, count) - 1) + 0.5f + reach;
             Floats nearestSquared (1.0e30f); // no segment near
 
             for (int k = first; k < end; ++k)
@@ -201,7 +203,7 @@ struct TraceKernelsFor
             // How far inside the stroke, at most one pixel, in 256ths.
             const Floats cover =
                 xsimd::max (xsimd::min (Floats (reach) - xsimd::sqrt (nearestSquared), Floats (1.0f)), Floats (0.0f));
-            xsimd::to_int (cover * Floats (256.0f)).store_unaligned (levels + (y - top));
+            xsimd::to_int (cover * Floats (256.0f)).store_unaligned (levels + i);
         }
     }
 

@@ -84,10 +84,13 @@ std::vector<int> measure (const TraceKernels& kernels, undulor::TracePath& path,
         const bool full = column.fullTop <= column.fullBottom;
         EXPECT_TRUE (! full || (column.fullTop >= column.top && column.fullBottom <= column.bottom)) << "column " << x;
 
+        const int fullRows = full ? column.fullBottom - column.fullTop + 1 : 0;
+
         for (int y = column.top; y <= column.bottom; ++y)
         {
             const bool inside = full && y >= column.fullTop && y <= column.fullBottom;
-            const int level = inside ? 256 : levels[(size_t) (y - column.top)];
+            const bool below = full && y > column.fullBottom;
+            const int level = inside ? 256 : levels[(size_t) (y - column.top - (below ? fullRows : 0))];
             EXPECT_LE (level, 256) << "column " << x << " row " << y;
             measured[(size_t) (y * width + x)] = level;
         }
