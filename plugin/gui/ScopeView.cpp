@@ -178,12 +178,6 @@ void drawJoinedColumns (juce::Rectangle<float> area, long long samples, int colu
     }
 }
 
-// The mode drawn: the "target" parameter rounded (any value but 1, 2 and 3 draws as Volume).
-int shownMode (UndulorProcessor& processor)
-{
-    return juce::roundToInt (processor.apvts.getRawParameterValue ("target")->load (std::memory_order_relaxed));
-}
-
 // Physical pixel columns across a width in the graphics context's units: at least 2.
 int columnsAcross (juce::Graphics& g, float width)
 {
@@ -374,7 +368,8 @@ juce::uint8 encodeSrgb (double linear)
 }
 } // namespace
 
-ScopeView::ScopeView (UndulorProcessor& p) : processor (p)
+ScopeView::ScopeView (UndulorProcessor& p)
+    : processor (p), targetValue (*processor.apvts.getRawParameterValue ("target"))
 {
     // It paints every one of its pixels: nothing behind it is drawn when only it changes.
     setOpaque (true);
@@ -459,10 +454,16 @@ bool ScopeView::LayerKey::operator== (const LayerKey& o) const
            hue == o.hue && editing == o.editing;
 }
 
+// The mode drawn: the "target" parameter rounded (any value but 1, 2 and 3 draws as Volume).
+int ScopeView::shownMode() const
+{
+    return juce::roundToInt (targetValue.load (std::memory_order_relaxed));
+}
+
 ScopeView::Shown ScopeView::readShown() const
 {
     Shown now;
-    now.mode = shownMode (processor);
+    now.mode = shownMode();
     now.windowMs = bitsOf (processor.scopeMs[(size_t) undulor::limitMode (now.mode)].load (std::memory_order_relaxed));
     now.hue = bitsOf (processor.accentHue.load (std::memory_order_acquire));
     now.gain = bitsOf (processor.displayVolumeGain.load (std::memory_order_relaxed));
@@ -484,7 +485,7 @@ ScopeView::Shown ScopeView::readShown() const
 ScopeView::Frame ScopeView::makeFrame() const
 {
     Frame f;
-    f.mode = shownMode (processor);
+    f.mode = shownMode();
     f.ms = processor.scopeMs[(size_t) undulor::limitMode (f.mode)].load (std::memory_order_relaxed);
 
     f.width = (float) getWidth();
@@ -941,7 +942,7 @@ bool ScopeView::updateFixedLayer (const Frame& f, float scale)
 
 juce::Rectangle<float> ScopeView::durationArea (juce::Rectangle<float> area) const
 {
-    const int mode = shownMode (processor);
+    const int mode = shownMode();
     const auto text = formatDurationMs (processor.scopeMs[(size_t) undulor::limitMode (mode)].load());
 
     // Measured once for each text.
@@ -961,7 +962,7 @@ void ScopeView::drawDuration (juce::Graphics& g, juce::Rectangle<float> area)
     if (durationEditor != nullptr && durationEditor->isVisible())
         return;
 
-    const int mode = shownMode (processor);
+    const int mode = shownMode();
     const auto text = formatDurationMs (processor.scopeMs[(size_t) undulor::limitMode (mode)].load());
 
     g.setFont (velmor::Fonts::regular (13.0f));

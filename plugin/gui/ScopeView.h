@@ -4,6 +4,7 @@
 #include "plugin/gui/TraceKernels.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -146,6 +147,7 @@ private:
 
     void timerCallback() override;
     Shown readShown() const;
+    int shownMode() const;
     Frame makeFrame() const;
 
     std::vector<Lane> lanesOf (const Frame&) const;
@@ -245,6 +247,7 @@ private:
     void watchClicksOutsideEditor (bool shouldWatch);
 
     UndulorProcessor& processor;
+    const std::atomic<float>& targetValue; // the "target" parameter, looked up once
     juce::Rectangle<float> durationBounds;
 
     static constexpr int frameHz = 60;        // while something new arrives
