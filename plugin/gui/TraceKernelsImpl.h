@@ -109,8 +109,9 @@ struct TraceKernelsFor
 
     // The rows wholly inside the stroke: the trace's heights within `within` of the column's centre (a
     // little less than reach - 1, so that float rounding cannot take one of them out of a full level).
-    // With a thin stroke (a scale of 1 or less) they are few, and measuring them costs less than
-    // finding them: none then.
+    // With a thin stroke (`within` under half a pixel: scales below about 1.3) they are few, and
+    // measuring them costs less than finding them: none then. Measured, such a row gets the full
+    // level all the same.
     static void fullRows (const undulor::TracePath& path, int first, int end, float cx, float reach, int height,
                           undulor::TraceColumn& column)
     {
