@@ -100,10 +100,9 @@ struct TraceKernelsFor
 
         // The other rows, top to bottom, a vector of them at a time: those above the full ones, then
         // those below (or all of them).
-        const int fullRowCount = column.fullBottom - column.fullTop + 1;
-        const int above = fullRowCount > 0 ? column.fullTop - top : bottom - top + 1;
-        measureRows (path, first, end, cx, reach, top, above, fullRowCount > 0 ? fullRowCount : 0,
-                     bottom - top + 1 - (fullRowCount > 0 ? fullRowCount : 0), levels);
+        const int full = larger (column.fullBottom - column.fullTop + 1, 0);
+        const int above = full > 0 ? column.fullTop - top : bottom - top + 1;
+        measureRows (path, first, end, cx, reach, top, above, full, bottom - top + 1 - full, levels);
         return true;
     }
 
