@@ -34,8 +34,7 @@ void ScopeView::mouseDoubleClick (const juce::MouseEvent& e)
 
 void ScopeView::showDurationEditor()
 {
-    const auto* target = processor.apvts.getRawParameterValue ("target");
-    editedMode = juce::roundToInt (target->load (std::memory_order_relaxed));
+    editedMode = shownMode();
 
     durationEditor = std::make_unique<juce::TextEditor>();
     auto& editor = *durationEditor;
