@@ -26,6 +26,11 @@ target_compile_definitions(Undulor PUBLIC
 set_target_properties(Undulor_Standalone PROPERTIES OUTPUT_NAME undulor)
 undulor_add_own_sources(Undulor_Standalone "${PROJECT_SOURCE_DIR}/standalone/StandaloneApp.cpp")
 target_compile_definitions(Undulor_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+# On Linux the program has its own main: --help and --version, and a missing display said in one line.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_compile_definitions(Undulor_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+    target_link_libraries(Undulor_Standalone PRIVATE ${CMAKE_DL_LIBS})
+endif()
 
 # JUCE's LV2 helper (run after the link) writes the stepped parameters' scale points on a 0 to 1 scale
 # while their range is in the parameter's own units; the script puts them on the parameter's scale,

@@ -23,6 +23,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         clang libclang-rt-14-dev clang-format # the compiler-rt package holds the sanitizers and libFuzzer
         lintian # checks the Debian package
         xvfb xauth x11-utils imagemagick desktop-file-utils # the editor benchmark's real window and the standalone application's test on a virtual screen
+        jackd2 # a JACK server (its dummy driver) for the standalone application's device test
     )
 fi
 
