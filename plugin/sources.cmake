@@ -4,6 +4,7 @@ set(UNDULOR_PLUGIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/params/Parameters.cpp
     ${CMAKE_CURRENT_LIST_DIR}/params/LimitedParameter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/params/DepthText.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/params/TypedText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/Engine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/Lfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/ModulationTargets.cpp

@@ -3,6 +3,7 @@
 #include "plugin/gui/Credits.h"
 #include "plugin/gui/WaveformIcons.h"
 #include "plugin/params/DepthText.h"
+#include "plugin/params/TypedText.h"
 
 #include <VelmorLicenses.h>
 
@@ -54,6 +55,15 @@ juce::StringArray labelsOf (const std::array<const char*, count>& names, bool ca
     return labels;
 }
 
+// Typed text that does not read as a value of the knob's parameter leaves the knob as it is, and its
+// text box shows the held value again. A text that does keeps the attachment's reading.
+void keepValueForUnreadableText (velmor::Knob& knob, const juce::RangedAudioParameter& parameter)
+{
+    knob.valueFromTextFunction =
+        [&knob, &parameter, fromParameter = knob.valueFromTextFunction] (const juce::String& text)
+    { return undulor::typedValue (parameter, text).has_value() ? fromParameter (text) : knob.getValue(); };
+}
+
 void styleKnob (velmor::Knob& knob)
 {
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 110, 24);
@@ -71,6 +81,7 @@ UndulorPanel::UndulorPanel (UndulorProcessor& p)
       outputAttachment (std::make_unique<SliderAttachment> (p.apvts, "output", outputKnob)),
       aboutPanel (makeAboutInfo())
 {
+    keepValueForUnreadableText (outputKnob, parameterOf (p, "output"));
     addMouseListener (&tipsWhileHovered, true);
     styleKnobs();
     styleSelectors();
@@ -328,12 +339,13 @@ void UndulorPanel::attachToMode (int mode)
     {
         const auto& parameter = parameterOf (processor, UndulorProcessor::paramId (mode, suffix));
         knob->setDoubleClickReturnValue (true, parameter.convertFrom0to1 (parameter.getDefaultValue()));
+        keepValueForUnreadableText (*knob, parameter);
     }
 
     const int textMode = undulor::limitMode (mode);
     depthKnob.textFromValueFunction = [textMode] (double value) { return undulor::depthToText (textMode, value); };
-    depthKnob.valueFromTextFunction = [textMode] (const juce::String& text)
-    { return undulor::depthFromText (textMode, text); };
+    depthKnob.valueFromTextFunction = [this, textMode] (const juce::String& text)
+    { return undulor::depthFromText (textMode, text).value_or (depthKnob.getValue()); };
     depthKnob.updateText();
 
     showSelectedRateKnob();

@@ -1,5 +1,6 @@
 #include "plugin/params/DepthText.h"
 #include "plugin/params/Parameters.h"
+#include "plugin/params/TypedText.h"
 
 juce::String undulor::depthToText (int mode, double percent)
 {
@@ -16,12 +17,26 @@ juce::String undulor::depthToText (int mode, double percent)
     }
 }
 
-double undulor::depthFromText (int mode, const juce::String& text)
+std::optional<double> undulor::depthFromText (int mode, const juce::String& text)
 {
-    const double number = text.replaceCharacter (',', '.').retainCharacters ("0123456789.").getDoubleValue();
-    // Pitch's cents are already percent (its full excursion is 100 cents); Phase's full one is 10 ms.
-    const double percent = mode == undulor::phaseMode ? number / 10.0 * 100.0 : number;
+    // The shown text's "±" says the depth swings both ways: the number after it is the depth. A minus
+    // sign (also U+2212, as typographic texts write it) is a sign.
+    auto typed = text.trimStart().replaceCharacter (0x2212, '-').replaceCharacter (',', '.');
 
-    // Like any out-of-range value, a depth beyond the full excursion (up to infinity) is limited.
+    if (typed.startsWithChar (0x00b1))
+        typed = typed.substring (1);
+    else if (typed.startsWith ("+/-"))
+        typed = typed.substring (3);
+
+    const auto number = undulor::typedNumber (typed);
+
+    if (! number.has_value())
+        return std::nullopt;
+
+    // Pitch's cents are already percent (its full excursion is 100 cents); Phase's full one is 10 ms.
+    const double percent = mode == undulor::phaseMode ? *number / 10.0 * 100.0 : *number;
+
+    // Like any out-of-range value, a depth beyond the full excursion (up to infinity) or below none is
+    // limited.
     return juce::jlimit (0.0, 100.0, percent);
 }

@@ -1,4 +1,5 @@
 #include "plugin/params/Parameters.h"
+#include "plugin/params/TypedText.h"
 
 #include <cmath>
 
@@ -130,18 +131,37 @@ juce::AudioParameterFloatAttributes floatAttributes (juce::String (*toText) (flo
         .withValueFromStringFunction ([] (const juce::String& text) { return leadingNumber (text); });
 }
 
+// A typed text that reads as none of the parameter's values leaves it as it is: the host (VST3's
+// getParamValueByString goes through getValueForText) and the editor's knobs get the value it holds.
+template <typename Base>
+class TypedTextParameter : public Base
+{
+public:
+    using Base::Base;
+
+    float getValueForText (const juce::String& text) const override
+    {
+        if (const auto typed = typedValue (*this, text))
+            return this->convertTo0to1 (*typed);
+
+        // The value held, through the public base (the JUCE classes make their own override private).
+        return static_cast<const juce::AudioProcessorParameter&> (*this).getValue();
+    }
+};
+
 std::unique_ptr<juce::AudioParameterChoice> makeChoice (const juce::String& id, const juce::String& name,
                                                         const juce::StringArray& choices, int defaultIndex)
 {
-    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, defaultIndex);
+    return std::make_unique<TypedTextParameter<juce::AudioParameterChoice>> (juce::ParameterID { id, 1 }, name, choices,
+                                                                             defaultIndex);
 }
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const juce::String& id, const juce::String& name,
                                                       juce::NormalisableRange<float> range, float defaultValue,
                                                       juce::String (*toText) (float))
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                        floatAttributes (toText));
+    return std::make_unique<TypedTextParameter<juce::AudioParameterFloat>> (juce::ParameterID { id, 1 }, name, range,
+                                                                            defaultValue, floatAttributes (toText));
 }
 } // namespace
 

@@ -19,13 +19,20 @@ constexpr double depthPrecision = 0.5;
 
 void checkDepth (int mode, const juce::String& text)
 {
-    const double percent = undulor::depthFromText (mode, text);
+    // A text that reads as no depth gives nothing (the knob keeps its value).
+    const auto typed = undulor::depthFromText (mode, text);
+
+    if (! typed.has_value())
+        return;
+
+    const double percent = *typed;
     check (std::isfinite (percent) && percent >= 0.0 && percent <= 100.0, "a typed depth is within 0 to 100 %");
 
     const auto shown = undulor::depthToText (mode, percent);
-    const double readBack = undulor::depthFromText (mode, shown);
-    check (std::abs (readBack - percent) <= depthPrecision + 1.0e-9, "a shown depth reads back as itself");
-    check (undulor::depthToText (mode, readBack) == shown, "a depth read from its text shows the same text");
+    const auto readBack = undulor::depthFromText (mode, shown);
+    check (readBack.has_value(), "a shown depth reads as a depth");
+    check (std::abs (*readBack - percent) <= depthPrecision + 1.0e-9, "a shown depth reads back as itself");
+    check (undulor::depthToText (mode, *readBack) == shown, "a depth read from its text shows the same text");
 }
 
 void checkScopeDuration (int mode, const juce::String& text)

@@ -256,9 +256,9 @@ TEST_F (ModeAttachment, DepthReadsAndParsesInTheModesUnit)
         { undulor::volumeMode,
           "\xe2\x88\x92"
           "30",
-          30.0f },
-        { undulor::volumeMode, "-40 %", 40.0f },
-        { undulor::panMode, "abc", 0.0f },
+          0.0f }, // a negative depth is limited to none
+        { undulor::volumeMode, "-40 %", 0.0f },
+        { undulor::panMode, "abc", 60.0f }, // not a depth: the held one stays
     };
 
     for (const auto& c : typedCases)

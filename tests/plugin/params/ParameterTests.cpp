@@ -198,20 +198,99 @@ TEST_F (ParameterContract, TextToValueReadsTheLeadingNumberAndLimits)
     };
 
     const Case cases[] = {
-        { "volumeRate", "2.5 Hz", 2.5f }, { "volumeRate", "abc", 0.01f },   { "pitchRate", "abc", 1.0f },
-        { "pitchRate", "0.2", 1.0f },     { "panRate", "400 Hz", 40.0f },   { "volumeDepth", "42 %", 42.0f },
-        { "volumeWidth", "2", 5.0f },     { "output", "-3 dB", -3.0f },     { "output", "+6.5 dB", 6.5f },
-        { "output", "-100", -24.0f },     { "target", "Pan", 3.0f },        { "volumeDivision", "1/16 T", 15.0f },
-        { "panSync", "Sync", 1.0f },      { "phaseWaveform", "PWM", 4.0f },
+        { "volumeRate", "2.5 Hz", 2.5f },      { "pitchRate", "0.2", 1.0f },    { "panRate", "400 Hz", 40.0f },
+        { "volumeDepth", "42 %", 42.0f },      { "volumeWidth", "2", 5.0f },    { "output", "-3 dB", -3.0f },
+        { "output", "+6.5 dB", 6.5f },         { "output", "-100", -24.0f },    { "target", "Pan", 3.0f },
+        { "volumeDivision", "1/16 T", 15.0f }, { "panSync", "Sync", 1.0f },     { "phaseWaveform", "PWM", 4.0f },
+        { "volumeDepth", "-3", 0.0f },         { "pitchWidth", "-50 %", 5.0f }, { "volumeRate", " .5", 0.5f },
     };
 
     for (const auto& c : cases)
         EXPECT_NEAR (valueFor (c.id, c.text), c.value, 1e-4f) << c.id << " '" << c.text << "'";
 }
 
+// A text that reads as no value of the parameter (as a host passes it through VST3's getParamValueByString)
+// gives the value the parameter holds, so that the host keeps it.
+TEST_F (ParameterContract, TextThatReadsAsNoValueGivesTheHeldValue)
+{
+    struct Case
+    {
+        const char* id;
+        float held;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        { "volumeRate", 2.5f, "abc" },        { "pitchRate", 6.0f, "" },           { "panRate", 0.5f, "Hz" },
+        { "volumeRate", 3.0f, "nan" },        { "output", -6.0f, "-NaN dB" },      { "volumeDepth", 60.0f, "nan %" },
+        { "phaseDepth", 35.0f, "-" },         { "pitchWidth", 70.0f, "." },        { "output", 4.5f, "+ 3" },
+        { "panDepth", 100.0f, "depth 50" },   { "volumeDivision", 5.0f, "abc" },   { "pitchDivision", 8.0f, "" },
+        { "panDivision", 3.0f, "1/3" },       { "phaseDivision", 9.0f, "3 bars" }, { "target", 2.0f, "Chorus" },
+        { "volumeWaveform", 4.0f, "Square" }, { "pitchSync", 1.0f, "on" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " '" + c.text + "'");
+        auto& p = param (c.id);
+        p.setValueNotifyingHost (p.convertTo0to1 (c.held));
+        const float normalised = p.getValueForText (c.text);
+        EXPECT_FLOAT_EQ (normalised, p.getValue());
+        EXPECT_NEAR (p.convertFrom0to1 (normalised), c.held, 1e-4f);
+    }
+}
+
+// Choice names are read without regard to letter case and spaces, and divisions in their usual short
+// and long forms.
+TEST_F (ParameterContract, ChoiceTextsReadInAnyCaseAndInTheUsualForms)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        int index;
+    };
+
+    const Case cases[] = {
+        { "volumeDivision", "1/8d", 10 },
+        { "volumeDivision", "1/8 D", 10 },
+        { "volumeDivision", "1/8 dotted", 10 },
+        { "volumeDivision", " 1/8  Dotted ", 10 },
+        { "volumeDivision", "1/4t", 9 },
+        { "volumeDivision", "1/4 triplet", 9 },
+        { "volumeDivision", "1/4T", 9 },
+        { "volumeDivision", "1/16 Triplets", 15 },
+        { "volumeDivision", "2 bar", 2 },
+        { "volumeDivision", "2 bars", 2 },
+        { "volumeDivision", "2bars", 2 },
+        { "volumeDivision", "1 bar", 3 },
+        { "volumeDivision", "1 bars", 3 },
+        { "volumeDivision", "8 BARS", 0 },
+        { "volumeDivision", "1/8", 11 },
+        { "volumeDivision", "1 / 64", 17 },
+        { "volumeDivision", "1/2 d", 4 },
+        { "volumeDivision", "1/2", 5 },
+        { "target", "pitch", 2 },
+        { "target", "PAN", 3 },
+        { "panWaveform", "saw up", 2 },
+        { "panWaveform", "SawDown", 3 },
+        { "panWaveform", "pwm", 4 },
+        { "pitchSync", "sync", 1 },
+        { "pitchSync", " FREE", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " '" + c.text + "'");
+        auto& p = param (c.id);
+        p.setValueNotifyingHost (p.convertTo0to1 (c.index == 0 ? 1.0f : 0.0f));
+        EXPECT_FLOAT_EQ (valueFor (c.id, c.text), (float) c.index);
+    }
+}
+
 // JUCE's number reading gives NaN for "nan" and lets an exponent of ten digits or more overflow (a wrapped
-// exponent reads "1e4294967297" as 10). Typed texts reach the parameters as 0 and as infinities instead.
-TEST_F (ParameterContract, TextToValueReadsNanAsZeroAndOverLongExponentsAsInfinities)
+// exponent reads "1e4294967297" as 10). Over-long exponents reach the parameters as infinities instead.
+TEST_F (ParameterContract, TextToValueReadsOverLongExponentsAsInfinities)
 {
     struct Case
     {
@@ -221,14 +300,8 @@ TEST_F (ParameterContract, TextToValueReadsNanAsZeroAndOverLongExponentsAsInfini
     };
 
     const Case cases[] = {
-        { "output", "nan", 0.0f },
-        { "output", "-NaN dB", 0.0f },
-        { "volumeDepth", "nan %", 0.0f },
-        { "volumeRate", "nan", 0.01f },
-        { "volumeRate", "1e4294967297 Hz", 40.0f },
-        { "output", "-1e4294967297", -24.0f },
-        { "output", "1e-4294967297 dB", 0.0f },
-        { "volumeWidth", "5e+00000000000001", 50.0f },
+        { "volumeRate", "1e4294967297 Hz", 40.0f },   { "output", "-1e4294967297", -24.0f },
+        { "output", "1e-4294967297 dB", 0.0f },       { "volumeWidth", "5e+00000000000001", 50.0f },
         { "output", "2E0000000000000000001", 20.0f },
     };
 
@@ -283,17 +356,30 @@ TEST (DepthText, ShowsAndReadsEachModesUnitWithinTheKnobsRange)
         { panMode, "12,5", 12.5 },
         { phaseMode, pm + "3.5 ms", 35.0 },
         { phaseMode, "1,5 ms", 15.0 },
-        { pitchMode, "-12 cents", 12.0 },
+        { pitchMode, "-12 cents", 0.0 },
         { pitchMode, pm + "50 cents", 50.0 },
-        { volumeMode, "", 0.0 },
+        { pitchMode, "+/- 40 cents", 40.0 },
+        { phaseMode, " " + pm + " 2,5", 25.0 },
         { volumeMode, "250 %", 100.0 },
         { phaseMode, "15 ms", 100.0 },
-        { pitchMode, "-300 cents", 100.0 },
+        { phaseMode, "-3", 0.0 },
+        { volumeMode, juce::String::charToString (0x2212) + "30", 0.0 },
+        { pitchMode, "-300 cents", 0.0 },
         { panMode, juce::String::repeatedString ("9", 400), 100.0 },
+        { panMode, "1e3", 100.0 },
     };
 
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ (depthFromText (c.mode, c.text), c.percent) << c.mode << " '" << c.text << "'";
+    {
+        const auto percent = depthFromText (c.mode, c.text);
+        ASSERT_TRUE (percent.has_value()) << c.mode << " '" << c.text << "'";
+        EXPECT_DOUBLE_EQ (*percent, c.percent) << c.mode << " '" << c.text << "'";
+    }
+
+    // Texts that read as no depth give nothing: the knob keeps its value.
+    for (const auto& text : juce::StringArray { "", "abc", "nan", "-nan", "cents", pm, pm + " ms", "-", ".", "% 50" })
+        for (const int mode : { volumeMode, phaseMode, pitchMode, panMode })
+            EXPECT_FALSE (depthFromText (mode, text).has_value()) << mode << " '" << text << "'";
 }
 
 TEST (ParamId, ClampsTheModeAndAppendsTheSuffix)
