@@ -11,9 +11,33 @@ Knob::Knob()
     setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x00000000));
     setColour (juce::Slider::textBoxTextColourId, Palette::strong);
     hover.onChange = [this] { repaint(); };
+    addListener (&otherGestureListener);
 }
 
-Knob::~Knob() = default;
+Knob::~Knob()
+{
+    removeListener (&otherGestureListener);
+}
+
+void Knob::OtherGestures::sliderDragStarted (juce::Slider*)
+{
+    const bool outsideUserEvents = knob.userEvents == 0;
+    counted.push_back (outsideUserEvents);
+
+    if (outsideUserEvents)
+        ++knob.otherGestures;
+}
+
+void Knob::OtherGestures::sliderDragEnded (juce::Slider*)
+{
+    if (counted.empty())
+        return;
+
+    if (counted.back())
+        --knob.otherGestures;
+
+    counted.pop_back();
+}
 
 void Knob::setLocked (bool shouldBeLocked)
 {
@@ -64,6 +88,8 @@ void Knob::mouseExit (const juce::MouseEvent& e)
 
 void Knob::mouseDown (const juce::MouseEvent& e)
 {
+    const juce::ScopedValueSetter<int> inUserEvent (userEvents, userEvents + 1);
+
     if (! locked)
         juce::Slider::mouseDown (e);
     else if (onLockedClick)
@@ -72,12 +98,16 @@ void Knob::mouseDown (const juce::MouseEvent& e)
 
 void Knob::mouseDrag (const juce::MouseEvent& e)
 {
+    const juce::ScopedValueSetter<int> inUserEvent (userEvents, userEvents + 1);
+
     if (! locked)
         juce::Slider::mouseDrag (e);
 }
 
 void Knob::mouseUp (const juce::MouseEvent& e)
 {
+    const juce::ScopedValueSetter<int> inUserEvent (userEvents, userEvents + 1);
+
     if (locked)
     {
         hover.setHovered (false);
@@ -91,15 +121,24 @@ void Knob::mouseUp (const juce::MouseEvent& e)
 
 void Knob::mouseDoubleClick (const juce::MouseEvent& e)
 {
+    const juce::ScopedValueSetter<int> inUserEvent (userEvents, userEvents + 1);
+
     if (! locked)
         juce::Slider::mouseDoubleClick (e);
 }
 
 void Knob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    const juce::ScopedValueSetter<int> inUserEvent (userEvents, userEvents + 1);
+
     if (! locked)
         juce::Slider::mouseWheelMove (e, wheel);
     else if (onLockedClick)
         onLockedClick (e);
+}
+bool Knob::keyPressed (const juce::KeyPress& key)
+{
+    const juce::ScopedValueSetter<int> inUserEvent (userEvents, userEvents + 1);
+    return juce::Slider::keyPressed (key);
 }
 } // namespace velmor

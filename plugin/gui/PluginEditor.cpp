@@ -139,10 +139,6 @@ void UndulorPanel::connectControls()
         scopeView.repaint();
     };
 
-    // The slider brackets every change the user makes at it (drag, wheel turn, typed text,
-    // double-click) with these calls; only a change inside them is the user's.
-    divisionKnob.onDragStart = [this] { ++divisionGestures; };
-    divisionKnob.onDragEnd = [this] { divisionGestures = juce::jmax (0, divisionGestures - 1); };
     divisionKnob.onValueChange = [this] { applyPitchDivisionFloor(); };
 
     infoButton.onClick = [this] { aboutPanel.show(); };
@@ -407,10 +403,11 @@ void UndulorPanel::showTipNow (const juce::MouseEvent& e, const juce::String& ti
 void UndulorPanel::applyPitchDivisionFloor()
 {
     // Only a change the user makes at the knob: automation, presets and the attachment's own
-    // updates are left to the engine, which applies the same floor. The pointer resting on the
-    // knob is no sign of the user's: the attachment ignores the knob while it shows a value from
-    // the parameter, so a correction then would show a division the parameter does not hold.
-    if (divisionGestures == 0)
+    // updates are left to the engine, which applies the same floor. Neither the pointer resting on
+    // the knob nor the button held on it still is a sign of the user's: the attachment ignores the
+    // knob while it shows a value from the parameter, so a correction then would show a division
+    // the parameter does not hold.
+    if (! divisionKnob.isChangedByUser())
         return;
 
     if (typeSelector.selectedIndex != undulor::pitchMode || syncSelector.selectedIndex != undulor::syncedChoice)

@@ -93,8 +93,6 @@ private:
     int firstDividerX = 0, secondDividerX = 0, contentBottom = 0;
     juce::Rectangle<int> rateLabelArea, widthLabelArea, depthLabelArea, outputLabelArea;
 
-    int divisionGestures = 0; // changes the user has under way at the division knob
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndulorPanel)
 };
 

@@ -260,6 +260,19 @@ public:
         send (to, {});
     }
 
+    /** The button pressed at `position` and held there. */
+    void press (juce::Point<float> position)
+    {
+        send (position, {});
+        send (position, juce::ModifierKeys::leftButtonModifier);
+    }
+
+    /** The held button released at `position`. */
+    void release (juce::Point<float> position)
+    {
+        send (position, {});
+    }
+
     /** A press and release at `position`. */
     void click (juce::Point<float> position)
     {

@@ -222,6 +222,74 @@ TEST_F (KnobFixture, LockedKnobHandsPressesAndWheelTurnsToTheCallback)
     }
 }
 
+// What the owner learns in its value-change callback: whether the user made the change at the knob.
+TEST_F (KnobFixture, TellsTheUsersChangesFromValuesSetElsewhere)
+{
+    struct Action
+    {
+        const char* name;
+        std::function<void (Knob&)> perform;
+        bool byUser;
+    };
+
+    const Action actions[] = {
+        { "wheel",
+          [] (Knob& k) {
+              k.mouseWheelMove (mouseEvent (k, { 60.0f, 48.0f }), test::wheelUp());
+          },
+          true },
+        { "drag",
+          [] (Knob& k)
+          {
+              k.mouseDown (mouseEvent (k, { 60.0f, 48.0f }));
+              k.mouseDrag (test::dragEvent (k, { 60.0f, 48.0f }, { 60.0f, 8.0f }));
+              k.mouseUp (mouseEvent (k, { 60.0f, 8.0f }));
+          },
+          true },
+        { "double-click",
+          [] (Knob& k)
+          {
+              k.setDoubleClickReturnValue (true, 0.0);
+              k.mouseDoubleClick (mouseEvent (k, { 60.0f, 48.0f }, {}, 2));
+          },
+          true },
+        { "typed text",
+          [] (Knob& k)
+          {
+              for (auto* child : k.getChildren())
+                  if (auto* label = dynamic_cast<juce::Label*> (child))
+                      label->setText ("0.25", juce::sendNotificationSync);
+          },
+          true },
+        { "set from elsewhere", [] (Knob& k) { k.setValue (0.9, juce::sendNotificationSync); }, false },
+        { "set from elsewhere while the button is held still",
+          [] (Knob& k)
+          {
+              k.mouseDown (mouseEvent (k, { 60.0f, 48.0f }));
+              k.setValue (0.9, juce::sendNotificationSync);
+              k.mouseUp (mouseEvent (k, { 60.0f, 48.0f }));
+          },
+          false },
+    };
+
+    for (const auto& action : actions)
+    {
+        SCOPED_TRACE (action.name);
+        knob.setValue (0.5, juce::dontSendNotification);
+        std::vector<bool> seen;
+        knob.onValueChange = [this, &seen] { seen.push_back (knob.isChangedByUser()); };
+
+        action.perform (knob);
+
+        ASSERT_FALSE (seen.empty()) << "the value changed";
+        for (const bool byUser : seen)
+            EXPECT_EQ (byUser, action.byUser);
+        EXPECT_FALSE (knob.isChangedByUser()) << "nothing under way afterwards";
+    }
+
+    knob.onValueChange = nullptr;
+}
+
 TEST_F (KnobFixture, DragReleasedOutsideFadesOut)
 {
     knob.mouseEnter (mouseEvent (knob, centre));

@@ -397,6 +397,43 @@ TEST_F (ModeAttachment, PitchDivisionFloorLeavesAutomationAlone)
     EXPECT_DOUBLE_EQ (division.getValue(), 7.0);
 }
 
+TEST_F (ModeAttachment, DivisionKnobHeldStillShowsWhatTheHostSets)
+{
+    auto& screenWindow = putOnScreen();
+    auto& division = panel.divisionKnob();
+    auto* parameter = processor.apvts.getParameter ("pitchDivision");
+    processor.hostBpm.store (60.0); // the floor is "1/4" (index 8)
+    set ("pitchSync", 1.0f);
+    setMode (undulor::pitchMode);
+    set ("pitchDivision", 8.0f);
+    ASSERT_TRUE (division.isVisible());
+
+    const auto centre = screenWindow.centreOf (division);
+    screenWindow.press (centre);
+    ASSERT_TRUE (division.isMouseButtonDown());
+
+    // The host moves the division below the floor while the button is held without moving.
+    for (const int chosen : { 3, 0, 5, 7 })
+    {
+        SCOPED_TRACE (undulor::divisions[(size_t) chosen].name);
+        set ("pitchDivision", (float) chosen);
+        EXPECT_FLOAT_EQ (get ("pitchDivision"), (float) chosen);
+        EXPECT_DOUBLE_EQ (division.getValue(), (double) chosen);
+        EXPECT_EQ (textBoxOf (division).getText(), parameter->getCurrentValueAsText());
+    }
+
+    screenWindow.release (centre);
+    EXPECT_FLOAT_EQ (get ("pitchDivision"), 7.0f);
+    EXPECT_DOUBLE_EQ (division.getValue(), 7.0);
+    EXPECT_EQ (textBoxOf (division).getText(), "1/4 D");
+
+    // The user's own change afterwards still meets the floor: one wheel step from "1/4 D" gives "1/4".
+    set ("pitchDivision", 3.0f);
+    screenWindow.wheelUp (centre);
+    EXPECT_FLOAT_EQ (get ("pitchDivision"), 8.0f);
+    EXPECT_EQ (textBoxOf (division).getText(), "1/4");
+}
+
 TEST_F (ModeAttachment, LockedWidthExplainsItselfAtOnceAndKeepsItsValue)
 {
     auto& screenWindow = putOnScreen();
