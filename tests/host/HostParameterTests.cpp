@@ -5,6 +5,7 @@
 // must stay finite and bounded, and the instance must play on normally afterwards.
 #include "HostTestSupport.h"
 #include "host/ParameterSettings.h"
+#include "plugin/PluginProcessor.h"
 #include "plugin/params/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -93,5 +94,52 @@ TEST (HostedParameters, NonFiniteAndOutOfRangeValuesGiveFiniteBoundedOutput)
 
         EXPECT_GT (checkedBlocks, 26 * 6 * 4) << name;
         instance.releaseResources();
+    }
+}
+
+// Texts a host's own value field sends through the edit controller (getParamValueByString): each gives
+// the value the plug-in's panel would take from it, and a text that reads as no value gives the value
+// the parameter holds, so that the host keeps it.
+TEST (HostedParameters, TypedTextsReadAsThePanelReadsThemAndUnreadableOnesKeepTheValue)
+{
+    auto plugin = hosttest::loadBuiltBundle (sampleRate, blockSize);
+    auto& instance = *plugin;
+    UndulorProcessor reference; // its parameters' ranges read the results in units
+
+    struct Case
+    {
+        const char* setting; // what the parameter holds first
+        const char* id;
+        const char* text;
+        float expected; // in the parameter's own units
+    };
+
+    const Case cases[] = {
+        { "volumeRate=2.5", "volumeRate", "abc", 2.5f },
+        { "volumeRate=2.5", "volumeRate", "", 2.5f },
+        { "volumeRate=2.5", "volumeRate", "nan", 2.5f },
+        { "volumeRate=2.5", "volumeRate", "4 Hz", 4.0f },
+        { "volumeDepth=60", "volumeDepth", "-3", 0.0f },
+        { "volumeDepth=60", "volumeDepth", "x", 60.0f },
+        { "output=-6", "output", "abc", -6.0f },
+        { "volumeDivision=1/2", "volumeDivision", "1/8d", 10.0f },
+        { "volumeDivision=1/2", "volumeDivision", "1/4 triplet", 9.0f },
+        { "volumeDivision=1/2", "volumeDivision", "2 bar", 2.0f },
+        { "volumeDivision=1/2", "volumeDivision", "abc", 5.0f },
+        { "target=Pitch", "target", "pan", 3.0f },
+        { "target=Pitch", "target", "chorus", 2.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " '" + c.text + "'");
+        host::applySetting (instance, c.setting);
+        auto* parameter = host::findParameter (instance, c.id);
+        ASSERT_NE (parameter, nullptr);
+        auto* own = reference.apvts.getParameter (c.id);
+        ASSERT_NE (own, nullptr);
+
+        const float normalised = parameter->getValueForText (c.text);
+        EXPECT_NEAR (own->convertFrom0to1 (normalised), c.expected, 1.0e-3f);
     }
 }
