@@ -4,6 +4,7 @@
 #include "CraftedStates.h"
 #include "HostStates.h"
 #include "HostTestSupport.h"
+#include "Lv2TestSupport.h"
 #include "host/ParameterSettings.h"
 #include "host/SimulatedTransport.h"
 #include "plugin/PluginProcessor.h"
@@ -16,16 +17,7 @@
 namespace
 {
 using namespace undulor;
-
-juce::File builtLv2Bundle()
-{
-    return juce::File (UNDULOR_TEST_LV2_BUNDLE);
-}
-
-host::HostedPlugin loadBuiltLv2 (double sampleRate = 48000.0, int blockSize = 512)
-{
-    return host::loadBundle (builtLv2Bundle(), sampleRate, blockSize);
-}
+using namespace undulor::lv2test;
 
 constexpr int reportTimeoutMs = 2000;
 
@@ -40,33 +32,6 @@ void loadState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& st
 {
     instance.setStateInformation (state.getData(), (int) state.getSize());
     host::exchangeParameterChanges (instance, false);
-}
-
-// An LV2 state as JUCE's LV2 hosting saves it (Turtle) holds the plug-in's own state as the base64
-// text of the property <plug-in URI>:StateString. Where that text lies in the state.
-juce::Range<int> stateStringLiteral (const juce::String& turtle)
-{
-    const int property = turtle.indexOf (juce::String (UNDULOR_PRODUCT_URL) + ":StateString>");
-    const int open = property < 0 ? -1 : turtle.indexOfChar (property, '"');
-    const int close = open < 0 ? -1 : turtle.indexOfChar (open + 1, '"');
-    return close < 0 ? juce::Range<int>() : juce::Range<int> (open + 1, close);
-}
-
-juce::MemoryBlock pluginsOwnState (const juce::MemoryBlock& lv2State)
-{
-    const auto turtle = lv2State.toString();
-    const auto literal = stateStringLiteral (turtle);
-    juce::MemoryBlock own;
-    own.fromBase64Encoding (turtle.substring (literal.getStart(), literal.getEnd()));
-    return own;
-}
-
-juce::MemoryBlock withPluginsOwnState (const juce::MemoryBlock& lv2State, const juce::MemoryBlock& own)
-{
-    const auto turtle = lv2State.toString();
-    const auto literal = stateStringLiteral (turtle);
-    const auto text = turtle.replaceSection (literal.getStart(), literal.getLength(), own.toBase64Encoding());
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
 const char* const nonDefaultSettings[] = { "target=Pan",      "pitchDepth=80",     "volumeDivision=1/16 T",
@@ -98,19 +63,6 @@ void expectSameValues (const std::vector<float>& actual, const std::vector<float
         EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << "parameter " << i;
 }
 
-// The values of the plug-in's own 26 parameters, in its own units, as the in-process processor holds
-// them after loading `own` (the plug-in's own state).
-std::vector<float> plainValuesFromOwnState (const juce::MemoryBlock& own)
-{
-    UndulorProcessor reference;
-    reference.setStateInformation (own.getData(), (int) own.getSize());
-
-    std::vector<float> values;
-    for (auto* parameter : reference.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values.push_back (ranged->convertFrom0to1 (ranged->getValue()));
-    return values;
-}
 } // namespace
 
 TEST (Lv2Identity, NameVendorUriAndStereoBuses)
