@@ -120,6 +120,76 @@ protected:
 };
 } // namespace
 
+// Every parameter with labelled values (the modes, waveforms, divisions, sync) is an enumeration of
+// whole numbers, one label for each whole number from its minimum to its maximum, so that a host
+// offers the labels as a menu and sends the number of the label chosen; the other parameters are
+// continuous.
+TEST_F (Lv2Bundle, DeclaresLabelledParametersAsEnumerationsOfWholeNumbers)
+{
+    auto* writable = uri (LV2_PATCH__writable);
+    auto* portProperty = uri (LV2_CORE__portProperty);
+    auto* enumeration = uri (LV2_CORE__enumeration);
+    auto* integer = uri (LV2_CORE__integer);
+    auto* scalePoint = uri (LV2_CORE__scalePoint);
+    auto* minimum = uri (LV2_CORE__minimum);
+    auto* maximum = uri (LV2_CORE__maximum);
+    auto* value = uri ("http://www.w3.org/1999/02/22-rdf-syntax-ns#value");
+    auto* label = uri ("http://www.w3.org/2000/01/rdf-schema#label");
+
+    LilvNodes* parameters = lilv_plugin_get_value (plugin, writable); // loads the plug-in's data too
+    ASSERT_EQ (lilv_nodes_size (parameters), 26u);
+    int labelled = 0;
+
+    LILV_FOREACH (nodes, i, parameters)
+    {
+        const LilvNode* parameter = lilv_nodes_get (parameters, i);
+        Node name (lilv_world_get (world, parameter, label, nullptr));
+        SCOPED_TRACE (name.node != nullptr ? lilv_node_as_string (name.node) : lilv_node_as_uri (parameter));
+
+        LilvNodes* points = lilv_world_find_nodes (world, parameter, scalePoint, nullptr);
+        const bool isEnumeration = lilv_world_ask (world, parameter, portProperty, enumeration);
+        const bool isInteger = lilv_world_ask (world, parameter, portProperty, integer);
+
+        if (lilv_nodes_size (points) == 0)
+        {
+            EXPECT_FALSE (isEnumeration);
+            EXPECT_FALSE (isInteger);
+            lilv_nodes_free (points);
+            continue;
+        }
+
+        ++labelled;
+        EXPECT_TRUE (isEnumeration);
+        EXPECT_TRUE (isInteger);
+
+        Node low (lilv_world_get (world, parameter, minimum, nullptr));
+        Node high (lilv_world_get (world, parameter, maximum, nullptr));
+        ASSERT_NE (low.node, nullptr);
+        ASSERT_NE (high.node, nullptr);
+        EXPECT_EQ (lilv_node_as_float (low.node), 0.0f);
+
+        std::set<float> values;
+        LILV_FOREACH (nodes, j, points)
+        {
+            Node pointValue (lilv_world_get (world, lilv_nodes_get (points, j), value, nullptr));
+            Node pointLabel (lilv_world_get (world, lilv_nodes_get (points, j), label, nullptr));
+            ASSERT_NE (pointValue.node, nullptr);
+            ASSERT_NE (pointLabel.node, nullptr);
+            values.insert (lilv_node_as_float (pointValue.node));
+        }
+
+        std::set<float> wholeNumbers;
+        for (float v = 0.0f; v <= lilv_node_as_float (high.node); v += 1.0f)
+            wholeNumbers.insert (v);
+        EXPECT_EQ (values, wholeNumbers);
+        lilv_nodes_free (points);
+    }
+
+    lilv_nodes_free (parameters);
+    // Target, and each of the four modes' Sync, Waveform and Division.
+    EXPECT_EQ (labelled, 1 + 4 * 3);
+}
+
 // The factory presets as lilv lists and loads them: each a preset of the plug-in with its name,
 // holding one property, the plug-in's state.
 TEST_F (Lv2Bundle, ListsEveryFactoryPresetAsAStateOfThePlugin)
