@@ -454,3 +454,62 @@ TEST (Lv2State, UnusableStateLeavesTheInstanceUnchanged)
         EXPECT_EQ (pluginsOwnState (hoststate::save (*plugin)), pluginsOwnState (before));
     }
 }
+
+// undulor-host writes an LV2 state with the prefixes it uses declared, so that it reads as Turtle on
+// its own: loading it again reports no prefix it cannot expand.
+TEST (Lv2State, TheHostToolsStateFileDeclaresItsPrefixes)
+{
+    hosttest::TemporaryFolder temporary;
+    const auto file = temporary.folder.getChildFile ("pan.state").getFullPathName();
+    const auto bundle = builtLv2Bundle().getFullPathName();
+
+    const auto save = hosttest::runHostTool ({ "state", "save", file, "--plugin", bundle, "target=Pan" });
+    ASSERT_EQ (save.exitCode, 0) << save.output;
+
+    const auto text = juce::File (file).loadFileAsString();
+    for (const auto* prefix : { "lv2", "pset", "state" })
+        EXPECT_TRUE (text.startsWith ("@prefix") && text.contains (juce::String ("@prefix ") + prefix + ": <"))
+            << prefix << " in\n"
+            << text;
+
+    const auto load = hosttest::runHostTool ({ "state", "load", file, "--plugin", bundle });
+    ASSERT_EQ (load.exitCode, 0) << load.output;
+    EXPECT_FALSE (load.output.contains ("error")) << load.output;
+    EXPECT_TRUE (load.output.contains ("Pan")) << load.output;
+}
+
+TEST (Lv2State, PrefixesAreDeclaredWhereUsedAndUndeclared)
+{
+    struct Case
+    {
+        const char* name;
+        const char* turtle;
+        juce::StringArray added;
+    };
+
+    const Case cases[] = {
+        { "used",
+          "<s> a pset:Preset ; lv2:appliesTo <p> ; state:state [ <p:x> \"1\"^^xsd:int ] .",
+          { "lv2", "pset", "state", "xsd" } },
+        { "already declared", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<s> lv2:appliesTo <p> .", {} },
+        { "inside an IRI", "<s> <http://example.org/lv2:appliesTo> <pset:Preset> .", {} },
+        { "inside a string or a comment", "# pset:Preset\n<s> <p> \"state:state \\\" lv2:x\" .", {} },
+        { "not a known prefix", "<s> a foo:Bar .", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = host::withDeclaredPrefixes (c.turtle);
+        EXPECT_TRUE (result.endsWith (c.turtle));
+
+        juce::StringArray added;
+        juce::StringArray lines;
+        lines.addLines (result.dropLastCharacters (juce::String (c.turtle).length()));
+        for (const auto& line : lines)
+            if (line.startsWith ("@prefix "))
+                added.add (
+                    line.fromFirstOccurrenceOf ("@prefix ", false, false).upToFirstOccurrenceOf (":", false, false));
+        EXPECT_EQ (added, c.added);
+    }
+}
