@@ -4,6 +4,7 @@
 #include "CraftedStates.h"
 #include "HostStates.h"
 #include "HostTestSupport.h"
+#include "Lv2TestSupport.h"
 #include "host/ParameterSettings.h"
 #include "host/SimulatedTransport.h"
 #include "plugin/PluginProcessor.h"
@@ -16,16 +17,7 @@
 namespace
 {
 using namespace undulor;
-
-juce::File builtLv2Bundle()
-{
-    return juce::File (UNDULOR_TEST_LV2_BUNDLE);
-}
-
-host::HostedPlugin loadBuiltLv2 (double sampleRate = 48000.0, int blockSize = 512)
-{
-    return host::loadBundle (builtLv2Bundle(), sampleRate, blockSize);
-}
+using namespace undulor::lv2test;
 
 constexpr int reportTimeoutMs = 2000;
 
@@ -40,33 +32,6 @@ void loadState (juce::AudioPluginInstance& instance, const juce::MemoryBlock& st
 {
     instance.setStateInformation (state.getData(), (int) state.getSize());
     host::exchangeParameterChanges (instance, false);
-}
-
-// An LV2 state as JUCE's LV2 hosting saves it (Turtle) holds the plug-in's own state as the base64
-// text of the property <plug-in URI>:StateString. Where that text lies in the state.
-juce::Range<int> stateStringLiteral (const juce::String& turtle)
-{
-    const int property = turtle.indexOf (juce::String (UNDULOR_PRODUCT_URL) + ":StateString>");
-    const int open = property < 0 ? -1 : turtle.indexOfChar (property, '"');
-    const int close = open < 0 ? -1 : turtle.indexOfChar (open + 1, '"');
-    return close < 0 ? juce::Range<int>() : juce::Range<int> (open + 1, close);
-}
-
-juce::MemoryBlock pluginsOwnState (const juce::MemoryBlock& lv2State)
-{
-    const auto turtle = lv2State.toString();
-    const auto literal = stateStringLiteral (turtle);
-    juce::MemoryBlock own;
-    own.fromBase64Encoding (turtle.substring (literal.getStart(), literal.getEnd()));
-    return own;
-}
-
-juce::MemoryBlock withPluginsOwnState (const juce::MemoryBlock& lv2State, const juce::MemoryBlock& own)
-{
-    const auto turtle = lv2State.toString();
-    const auto literal = stateStringLiteral (turtle);
-    const auto text = turtle.replaceSection (literal.getStart(), literal.getLength(), own.toBase64Encoding());
-    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
 }
 
 const char* const nonDefaultSettings[] = { "target=Pan",      "pitchDepth=80",     "volumeDivision=1/16 T",
@@ -98,19 +63,6 @@ void expectSameValues (const std::vector<float>& actual, const std::vector<float
         EXPECT_NEAR (actual[i], expected[i], 1.0e-6f) << "parameter " << i;
 }
 
-// The values of the plug-in's own 26 parameters, in its own units, as the in-process processor holds
-// them after loading `own` (the plug-in's own state).
-std::vector<float> plainValuesFromOwnState (const juce::MemoryBlock& own)
-{
-    UndulorProcessor reference;
-    reference.setStateInformation (own.getData(), (int) own.getSize());
-
-    std::vector<float> values;
-    for (auto* parameter : reference.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            values.push_back (ranged->convertFrom0to1 (ranged->getValue()));
-    return values;
-}
 } // namespace
 
 TEST (Lv2Identity, NameVendorUriAndStereoBuses)
@@ -500,5 +452,64 @@ TEST (Lv2State, UnusableStateLeavesTheInstanceUnchanged)
 
         expectSameValues (hosttest::parameterValues (*plugin), values);
         EXPECT_EQ (pluginsOwnState (hoststate::save (*plugin)), pluginsOwnState (before));
+    }
+}
+
+// undulor-host writes an LV2 state with the prefixes it uses declared, so that it reads as Turtle on
+// its own: loading it again reports no prefix it cannot expand.
+TEST (Lv2State, TheHostToolsStateFileDeclaresItsPrefixes)
+{
+    hosttest::TemporaryFolder temporary;
+    const auto file = temporary.folder.getChildFile ("pan.state").getFullPathName();
+    const auto bundle = builtLv2Bundle().getFullPathName();
+
+    const auto save = hosttest::runHostTool ({ "state", "save", file, "--plugin", bundle, "target=Pan" });
+    ASSERT_EQ (save.exitCode, 0) << save.output;
+
+    const auto text = juce::File (file).loadFileAsString();
+    for (const auto* prefix : { "lv2", "pset", "state" })
+        EXPECT_TRUE (text.startsWith ("@prefix") && text.contains (juce::String ("@prefix ") + prefix + ": <"))
+            << prefix << " in\n"
+            << text;
+
+    const auto load = hosttest::runHostTool ({ "state", "load", file, "--plugin", bundle });
+    ASSERT_EQ (load.exitCode, 0) << load.output;
+    EXPECT_FALSE (load.output.contains ("error")) << load.output;
+    EXPECT_TRUE (load.output.contains ("Pan")) << load.output;
+}
+
+TEST (Lv2State, PrefixesAreDeclaredWhereUsedAndUndeclared)
+{
+    struct Case
+    {
+        const char* name;
+        const char* turtle;
+        juce::StringArray added;
+    };
+
+    const Case cases[] = {
+        { "used",
+          "<s> a pset:Preset ; lv2:appliesTo <p> ; state:state [ <p:x> \"1\"^^xsd:int ] .",
+          { "lv2", "pset", "state", "xsd" } },
+        { "already declared", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n<s> lv2:appliesTo <p> .", {} },
+        { "inside an IRI", "<s> <http://example.org/lv2:appliesTo> <pset:Preset> .", {} },
+        { "inside a string or a comment", "# pset:Preset\n<s> <p> \"state:state \\\" lv2:x\" .", {} },
+        { "not a known prefix", "<s> a foo:Bar .", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = host::withDeclaredPrefixes (c.turtle);
+        EXPECT_TRUE (result.endsWith (c.turtle));
+
+        juce::StringArray added;
+        juce::StringArray lines;
+        lines.addLines (result.dropLastCharacters (juce::String (c.turtle).length()));
+        for (const auto& line : lines)
+            if (line.startsWith ("@prefix "))
+                added.add (
+                    line.fromFirstOccurrenceOf ("@prefix ", false, false).upToFirstOccurrenceOf (":", false, false));
+        EXPECT_EQ (added, c.added);
     }
 }

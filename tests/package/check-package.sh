@@ -61,6 +61,9 @@ presets="/usr/share/vst3/presets/Velmor Hesk/Undulor"
     if [[ "$formats" == "with-extra-formats" ]]; then
         echo "/usr/lib/lv2/Undulor.lv2/libUndulor.so"
         echo "/usr/lib/lv2/Undulor.lv2/manifest.ttl"
+        # The factory presets as LV2 presets: "Eighth Auto-Pan" is presets/eighth-auto-pan.ttl.
+        sed -n 's/^\[\(.*\)\]$/\1/p' "$factory" | tr 'A-Z' 'a-z' | sed -E 's/[^a-z0-9]+/-/g; s/^-|-$//g' |
+            while read -r slug; do echo "/usr/lib/lv2/Undulor.lv2/presets/$slug.ttl"; done
         echo "/usr/bin/undulor"
         echo "/usr/share/applications/undulor.desktop"
         echo "/usr/share/icons/hicolor/scalable/apps/undulor.svg"

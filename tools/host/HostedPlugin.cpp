@@ -3,10 +3,12 @@
 
 #include <sord/sord.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/utsname.h>
 
@@ -355,6 +357,83 @@ bool namesAnLv2State (const juce::MemoryBlock& data)
     return found;
 }
 } // namespace
+
+juce::String withDeclaredPrefixes (const juce::String& turtle)
+{
+    static const std::pair<const char*, const char*> known[] = {
+        { "atom", "http://lv2plug.in/ns/ext/atom#" },        { "lv2", "http://lv2plug.in/ns/lv2core#" },
+        { "pset", "http://lv2plug.in/ns/ext/presets#" },     { "rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#" },
+        { "rdfs", "http://www.w3.org/2000/01/rdf-schema#" }, { "state", "http://lv2plug.in/ns/ext/state#" },
+        { "xsd", "http://www.w3.org/2001/XMLSchema#" },
+    };
+
+    // The names written before a ':' outside IRIs (<...>), strings ("...") and comments, and the
+    // prefixes the text declares.
+    std::set<juce::String> used, declared;
+    const auto text = turtle.toStdString();
+
+    for (size_t i = 0; i < text.size();)
+    {
+        const char c = text[i];
+
+        if (c == '<' || c == '"')
+        {
+            const char close = c == '<' ? '>' : '"';
+            for (++i; i < text.size() && text[i] != close; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            ++i;
+        }
+        else if (c == '#')
+        {
+            while (i < text.size() && text[i] != '\n')
+                ++i;
+        }
+        else if (text.compare (i, 7, "@prefix") == 0)
+        {
+            i += 7;
+            while (i < text.size() && std::isspace ((unsigned char) text[i]))
+                ++i;
+            const auto end = text.find (':', i);
+            if (end == std::string::npos)
+                break;
+            declared.insert (juce::String (text.substr (i, end - i)).trim());
+            i = end + 1;
+        }
+        else if (std::isalpha ((unsigned char) c) && (i == 0 || ! std::isalnum ((unsigned char) text[i - 1])))
+        {
+            auto end = i;
+            while (end < text.size() && (std::isalnum ((unsigned char) text[end]) || text[end] == '_'))
+                ++end;
+            if (end < text.size() && text[end] == ':')
+                used.insert (text.substr (i, end - i));
+            i = end;
+        }
+        else
+        {
+            ++i;
+        }
+    }
+
+    juce::String prefixes;
+    for (const auto& [prefix, uri] : known)
+        if (used.count (prefix) != 0 && declared.count (prefix) == 0)
+            prefixes << "@prefix " << prefix << ": <" << uri << "> .\n";
+
+    return prefixes.isEmpty() ? turtle : prefixes + "\n" + turtle;
+}
+
+juce::MemoryBlock savedStateOf (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock data;
+    instance.getStateInformation (data);
+
+    if (! isLv2 (instance))
+        return data;
+
+    const auto text = withDeclaredPrefixes (data.toString());
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
 
 bool isHostStateBlob (const juce::MemoryBlock& data, const juce::AudioPluginInstance& instance)
 {

@@ -70,6 +70,16 @@ int prepareAndSettle (juce::AudioPluginInstance& instance, double sampleRate, in
     false) so that both have arrived. A VST3 instance takes them at once: nothing is done. */
 void exchangeParameterChanges (juce::AudioPluginInstance& instance, bool prepared);
 
+/** The state the instance's hosting saves, as a file holds it. JUCE's LV2 hosting saves an LV2 state
+    as lilv writes it for a document that declares its prefixes elsewhere (lv2:, pset:, state:...):
+    the prefixes it uses are declared at its start, so that the text reads on its own in any Turtle
+    reader (lilv included, which otherwise reports each CURIE it cannot expand). */
+juce::MemoryBlock savedStateOf (juce::AudioPluginInstance& instance);
+
+/** Turtle text with an @prefix line at its start for each well-known LV2 prefix it uses but does not
+    declare. */
+juce::String withDeclaredPrefixes (const juce::String& turtle);
+
 /** Whether a file holds a plug-in state in the form the instance's hosting saves it: JUCE's VST3
     hosting an XML document with the component's and the controller's data, its LV2 hosting an LV2
     state in Turtle (text that names a preset: JUCE's LV2 hosting must be given no other). */

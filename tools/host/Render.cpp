@@ -181,9 +181,7 @@ size_t saveState (juce::AudioPluginInstance& instance, const juce::File& file)
         throw ToolError ("cannot write " + path + ": the folder " + file.getParentDirectory().getFullPathName() +
                          " does not exist");
 
-    juce::MemoryBlock data;
-    instance.getStateInformation (data);
-
+    const auto data = savedStateOf (instance);
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
 
     if (! temporary.getFile().replaceWithData (data.getData(), data.getSize()) ||
