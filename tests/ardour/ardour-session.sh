@@ -71,6 +71,10 @@ lv2_uri=""
 : >"$work/LV2-preset-names.txt"
 if [[ -n "$lv2_bundle" ]]; then
     ln -s "$lv2_bundle" "$HOME/.lv2/$(basename "$lv2_bundle")"
+    # The presets the bundle's manifest lists, by label, and those in Pitch (Target 2/3 in the VST3
+    # preset of the same name).
+    sed -n 's/^[[:space:]]*rdfs:label "\(.*\)" *[;.]$/\1/p' "$lv2_bundle/manifest.ttl" | sort >"$work/LV2-preset-names.txt"
+    grep -lx '25 0.666667' "$work"/VST3-expected/*.txt | sed 's|.*/||; s|\.txt$||' >"$work/LV2-pitch-presets.txt" || true
     # The plug-in's URI, as its manifest gives it.
     lv2_uri="$(awk '/^<[^>]*>$/ { subject = $0 } /^[[:space:]]*a lv2:Plugin/ && subject != "" {
                         gsub(/[<>]/, "", subject); print subject; exit }' "$lv2_bundle/manifest.ttl")"

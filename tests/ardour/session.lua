@@ -2,9 +2,9 @@
 --
 -- UNDULOR_STEP=create: a new session on the "None (Dummy)" backend with one stereo track per format
 --   (the VST3 by name; the LV2 by its URI when UNDULOR_LV2_URI is set); parameters set and read back;
---   every preset Ardour lists for the plug-in loaded and its values compared with what the preset
---   holds; the latency in Pitch; a second of audio processed; the session saved, with the values
---   written to UNDULOR_WORK/<format>-saved.txt.
+--   every preset the plug-in has listed by Ardour and loaded, the VST3's values compared with what
+--   the preset holds, the LV2's latency with its mode's; the latency in Volume and Pitch; a second of
+--   audio processed; the session saved, with the values written to UNDULOR_WORK/<format>-saved.txt.
 -- UNDULOR_STEP=reopen: the saved session loaded in a fresh process; the values (VST3) and the latency
 --   in Pitch back.
 --
@@ -19,7 +19,6 @@ local lv2_uri = os.getenv ("UNDULOR_LV2_URI") or ""
 local session_dir = work .. "/session"
 local session_name = "undulor"
 local parameter_count = 26 -- the plug-in's parameters; the host's bypass comes after them
-local target = 25 -- "Target": Volume, Phase, Pitch, Pan
 local pitch_latency = 768 -- the Pitch centre delay, 16 ms at 48 kHz
 local tolerance = 1e-4
 
@@ -43,105 +42,6 @@ local function wait_until (done)
 		ARDOUR.LuaAPI.usleep (50000)
 	end
 	return done ()
-end
-
-local function read_values (path)
-	local values = {}
-	for line in io.lines (path) do
-		local index, value = line:match ("^(%d+)%s+(%S+)$")
-		if index then
-			values[tonumber (index)] = tonumber (value)
-		end
-	end
-	return values
-end
-
-local function write_values (path, values)
-	local file = assert (io.open (path, "w"))
-	for i = 0, parameter_count - 1 do
-		file:write (string.format ("%d %.6f\n", i, values[i]))
-	end
-	file:close ()
-end
-
-local function lines_of (path)
-	local lines = {}
-	for line in io.lines (path) do
-		if line ~= "" then
-			table.insert (lines, line)
-		end
-	end
-	return lines
-end
-
--- A format's parameters as Ardour holds them: the VST3's as its 26 control ports (normalised 0..1, as
--- the presets' files hold them), the LV2's as its properties (plain values, by parameter ID).
-local vst3 = { name = "VST3", track = "Undulor VST3", id = "Undulor", type = ARDOUR.PluginType.VST3 }
-
-function vst3.values (insert)
-	local values = {}
-	for i = 0, parameter_count - 1 do
-		values[tostring (i)] = ARDOUR.LuaAPI.get_processor_param (insert, i, true)
-	end
-	return values
-end
-
-function vst3.set (insert, key, value)
-	return ARDOUR.LuaAPI.set_processor_param (insert, tonumber (key), value)
-end
-
-function vst3.label (insert, key)
-	return insert:plugin (0):parameter_label (tonumber (key))
-end
-
-vst3.settings = { { "17", 0.8 }, { "24", 0.25 }, { "0", 0.0 } } -- Pitch Depth, Output, Volume Sync
-vst3.volume = { "25", 0.0 }
-vst3.pitch = { "25", 2 / 3 }
-vst3.saved = { { "17", 0.3 }, { "24", 0.6 } }
-
-local lv2 = { name = "LV2", track = "Undulor LV2", id = lv2_uri, type = ARDOUR.PluginType.LV2 }
-
-function lv2.controls (insert)
-	local automatable = insert:to_automatable ()
-	local controls = {}
-	-- Ardour names a property's control "property-<URI>", the plug-in's URI and ":<parameter ID>".
-	for parameter in automatable:all_automatable_params ():iter () do
-		local control = automatable:automation_control (parameter, false)
-		local id = control:name ():match ("^property%-.*:(%w+)$")
-		if id then
-			controls[id] = control
-		end
-	end
-	return controls
-end
-
-function lv2.values (insert)
-	local values = {}
-	for id, control in pairs (lv2.controls (insert)) do
-		values[id] = control:get_value ()
-	end
-	return values
-end
-
-function lv2.set (insert, key, value)
-	local control = lv2.controls (insert)[key]
-	assert (control, "the LV2 has no property " .. key)
-	control:set_value (value, PBD.GroupControlDisposition.NoGroup)
-	return true
-end
-
-function lv2.label (_, key)
-	return key
-end
-
-lv2.settings = { { "pitchDepth", 80 }, { "output", -6 }, { "volumeSync", 0 } }
-lv2.volume = { "target", 0 }
-lv2.pitch = { "target", 2 }
-lv2.saved = { { "pitchDepth", 30 }, { "output", 2.5 } }
-
-local formats = { vst3 }
-if lv2_uri ~= "" then
-	table.insert (formats, lv2)
 end
 
 local function read_values (path)
@@ -204,6 +104,104 @@ local function latency_of (insert)
 	return insert:signal_latency ()
 end
 
+-- A format's parameters as Ardour holds them: the VST3's as its 26 control ports (normalised 0..1, as
+-- the presets' files hold them), the LV2's as its properties (plain values, by parameter ID).
+local vst3 = { name = "VST3", track = "Undulor VST3", id = "Undulor", type = ARDOUR.PluginType.VST3 }
+
+function vst3.values (insert)
+	local values = {}
+	for i = 0, parameter_count - 1 do
+		values[tostring (i)] = ARDOUR.LuaAPI.get_processor_param (insert, i, true)
+	end
+	return values
+end
+
+function vst3.set (insert, key, value)
+	return ARDOUR.LuaAPI.set_processor_param (insert, tonumber (key), value)
+end
+
+function vst3.label (insert, key)
+	return insert:plugin (0):parameter_label (tonumber (key))
+end
+
+-- A VST3 preset holds every parameter's normalised value (VST3-expected/<name>.txt).
+vst3.preset_holds = "its values held"
+
+function vst3.check_preset (insert, name)
+	local expected = read_values (work .. "/VST3-expected/" .. name .. ".txt")
+	wait_until (function () return difference (vst3, insert, expected) == nil end)
+	return difference (vst3, insert, expected)
+end
+
+vst3.settings = { { "17", 0.8 }, { "24", 0.25 }, { "0", 0.0 } } -- Pitch Depth, Output, Volume Sync
+vst3.volume = { "25", 0.0 }
+vst3.pitch = { "25", 2 / 3 }
+vst3.saved = { { "17", 0.3 }, { "24", 0.6 } }
+
+local lv2 = { name = "LV2", track = "Undulor LV2", id = lv2_uri, type = ARDOUR.PluginType.LV2 }
+
+function lv2.controls (insert)
+	local automatable = insert:to_automatable ()
+	local controls = {}
+	-- Ardour names a property's control "property-<URI>", the plug-in's URI and ":<parameter ID>".
+	for parameter in automatable:all_automatable_params ():iter () do
+		local control = automatable:automation_control (parameter, false)
+		local id = control:name ():match ("^property%-.*:(%w+)$")
+		if id then
+			controls[id] = control
+		end
+	end
+	return controls
+end
+
+function lv2.values (insert)
+	local values = {}
+	for id, control in pairs (lv2.controls (insert)) do
+		values[id] = control:get_value ()
+	end
+	return values
+end
+
+function lv2.set (insert, key, value)
+	local control = lv2.controls (insert)[key]
+	assert (control, "the LV2 has no property " .. key)
+	control:set_value (value, PBD.GroupControlDisposition.NoGroup)
+	return true
+end
+
+function lv2.label (_, key)
+	return key
+end
+
+-- Ardour 7.3 shows an LV2's property values only as it last set them itself, not as a preset (the
+-- plug-in's state) leaves them: an LV2 preset shows in the latency it leaves, the Pitch centre delay
+-- for the presets in Pitch (LV2-pitch-presets.txt), none for the others.
+lv2.preset_holds = "its mode's latency reported"
+
+function lv2.check_preset (insert, name)
+	local pitch = false
+	for _, pitch_name in ipairs (lines_of (work .. "/LV2-pitch-presets.txt")) do
+		pitch = pitch or pitch_name == name
+	end
+	local expected = pitch and pitch_latency or 0
+	wait_until (function () return latency_of (insert) == expected end)
+	if latency_of (insert) ~= expected then
+		return string.format ("latency %d, expected %d", latency_of (insert), expected)
+	end
+	return nil
+end
+
+lv2.settings = { { "pitchDepth", 80 }, { "output", -6 }, { "volumeSync", 0 } }
+lv2.volume = { "target", 0 }
+lv2.pitch = { "target", 2 }
+lv2.saved = { { "pitchDepth", 30 }, { "output", 2.5 } }
+
+local formats = { vst3 }
+if lv2_uri ~= "" then
+	table.insert (formats, lv2)
+end
+
+
 assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "the None (Dummy) backend is missing")
 
 if step == "create" then
@@ -245,11 +243,9 @@ if step == "create" then
 			else
 				print ("...  " .. format.name .. ": loading preset " .. name)
 				local loaded = plugin:load_preset (preset)
-				local expected = read_values (work .. "/" .. format.name .. "-expected/" .. name .. ".txt")
-				wait_until (function () return difference (format, insert, expected) == nil end)
-				local wrong = difference (format, insert, expected)
-				check (loaded and wrong == nil, string.format ("%s: preset %s loaded, its values held%s", format.name,
-				                                               name, wrong and ": " .. wrong or ""))
+				local wrong = format.check_preset (insert, name)
+				check (loaded and wrong == nil, string.format ("%s: preset %s loaded, %s%s", format.name, name,
+				                                               format.preset_holds, wrong and ": " .. wrong or ""))
 			end
 		end
 
