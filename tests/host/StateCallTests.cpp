@@ -28,11 +28,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <functional>
 #include <mutex>
+#include <poll.h>
 #include <thread>
+
+// Last: Xlib defines macros (None, Bool, Status...) that other headers must not meet.
+#include <X11/Xlib.h>
 
 // The SDK's interfaces are COM-style, released through release(), never deleted through a base.
 #pragma GCC diagnostic push
@@ -54,6 +61,7 @@ struct Restart
 {
     sb::int32 flags = 0;
     bool duringStateCall = false;
+    std::thread::id thread;
 };
 
 /** The host's component handler: records every restart and whether the host was inside one of its
@@ -96,7 +104,7 @@ public:
 
     sb::tresult PLUGIN_API restartComponent (sb::int32 flags) override
     {
-        const Restart restart { flags, insideStateCall.load() };
+        const Restart restart { flags, insideStateCall.load(), std::this_thread::get_id() };
         const std::lock_guard<std::mutex> lock (mutex);
         restarts.push_back (restart);
         return sb::kResultOk;
@@ -450,6 +458,238 @@ TEST (HostStateCalls, FactoryPresetLoadsRestartTheHostOnlyAfterTheLoad)
             instance.settle();
             EXPECT_EQ (instance.processor->getLatencySamples(), 0u);
         }
+    }
+}
+
+namespace
+{
+/** The host's window frame for the plug-in's editor, and the host's run loop (Linux): once the editor
+    is attached to it, the plug-in's message thread is the host's thread, which runs the plug-in's
+    events through turn(). This is how a GUI host such as Ardour runs a VST3 on Linux. */
+class HostRunLoop : public sb::IPlugFrame, public sb::Linux::IRunLoop
+{
+public:
+    sb::tresult PLUGIN_API queryInterface (const sb::TUID queried, void** object) override
+    {
+        if (sb::FUnknownPrivate::iidEqual (queried, sb::Linux::IRunLoop::iid))
+        {
+            *object = static_cast<sb::Linux::IRunLoop*> (this);
+            return sb::kResultOk;
+        }
+        if (sb::FUnknownPrivate::iidEqual (queried, sb::IPlugFrame::iid) ||
+            sb::FUnknownPrivate::iidEqual (queried, sb::FUnknown::iid))
+        {
+            *object = static_cast<sb::IPlugFrame*> (this);
+            return sb::kResultOk;
+        }
+        *object = nullptr;
+        return sb::kNoInterface;
+    }
+    sb::uint32 PLUGIN_API addRef() override
+    {
+        return 1;
+    }
+    sb::uint32 PLUGIN_API release() override
+    {
+        return 1;
+    }
+
+    sb::tresult PLUGIN_API resizeView (sb::IPlugView* view, sb::ViewRect* rect) override
+    {
+        return view != nullptr && rect != nullptr ? view->onSize (rect) : sb::kInvalidArgument;
+    }
+
+    sb::tresult PLUGIN_API registerEventHandler (sb::Linux::IEventHandler* handler,
+                                                 sb::Linux::FileDescriptor fd) override
+    {
+        handlers.push_back ({ handler, fd });
+        return sb::kResultOk;
+    }
+    sb::tresult PLUGIN_API unregisterEventHandler (sb::Linux::IEventHandler* handler) override
+    {
+        handlers.erase (std::remove_if (handlers.begin(), handlers.end(),
+                                        [handler] (const auto& entry) { return entry.first == handler; }),
+                        handlers.end());
+        return sb::kResultOk;
+    }
+    sb::tresult PLUGIN_API registerTimer (sb::Linux::ITimerHandler* handler, sb::Linux::TimerInterval) override
+    {
+        timers.push_back (handler);
+        return sb::kResultOk;
+    }
+    sb::tresult PLUGIN_API unregisterTimer (sb::Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove (timers.begin(), timers.end(), handler), timers.end());
+        return sb::kResultOk;
+    }
+
+    /** One turn of the loop: waits up to 10 ms for the plug-in's file descriptors, then runs the
+        handlers of those that are ready, and the timers. */
+    void turn()
+    {
+        std::vector<pollfd> fds;
+        for (const auto& entry : handlers)
+            fds.push_back ({ entry.second, POLLIN, 0 });
+        ::poll (fds.data(), (nfds_t) fds.size(), 10);
+
+        const auto current = handlers;
+        for (size_t i = 0; i < fds.size() && i < current.size(); ++i)
+            if ((fds[i].revents & POLLIN) != 0)
+                current[i].first->onFDIsSet (current[i].second);
+        for (auto* timer : std::vector<sb::Linux::ITimerHandler*> (timers))
+            timer->onTimer();
+    }
+
+    bool hasHandlers() const
+    {
+        return ! handlers.empty();
+    }
+
+private:
+    std::vector<std::pair<sb::Linux::IEventHandler*, sb::Linux::FileDescriptor>> handlers;
+    std::vector<sb::Linux::ITimerHandler*> timers;
+};
+
+/** The plug-in's editor in a window of the host's, on the X display. */
+class AttachedEditor
+{
+public:
+    explicit AttachedEditor (Instance& instance)
+    {
+        // Xlib's default handler ends the process on any X error; a GUI host (GTK's, say) reports
+        // them instead, and so does this one.
+        XSetErrorHandler (
+            [] (Display*, XErrorEvent* error)
+            {
+                std::fprintf (stderr, "X error %d (request %d)\n", (int) error->error_code, (int) error->request_code);
+                return 0;
+            });
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
+        XFlush (display);
+
+        view = sb::owned (instance.controller->createView (vst::ViewType::kEditor));
+        if (view == nullptr)
+            return;
+        view->setFrame (&loop);
+        attached =
+            view->attached (reinterpret_cast<void*> (window), sb::kPlatformTypeX11EmbedWindowID) == sb::kResultTrue;
+    }
+
+    ~AttachedEditor()
+    {
+        if (attached)
+            view->removed();
+        if (view != nullptr)
+            view->setFrame (nullptr);
+        view = nullptr;
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+
+    AttachedEditor (const AttachedEditor&) = delete;
+    AttachedEditor& operator= (const AttachedEditor&) = delete;
+
+    /** Turns the host's loop until `done` is true or the time is up. Returns `done()`. */
+    template <typename Condition>
+    bool turnUntil (Condition&& done, int milliseconds = deliveryTimeoutMs)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        while (! done() && std::chrono::steady_clock::now() < giveUp)
+            loop.turn();
+        return done();
+    }
+
+    Display* display = nullptr;
+    Window window = 0;
+    HostRunLoop loop;
+    sb::IPtr<sb::IPlugView> view;
+    bool attached = false;
+};
+} // namespace
+
+// As above, with the plug-in's editor open in a GUI host (Ardour, say) that runs the plug-in's events
+// on its own thread: the host's state calls now come on the plug-in's message thread, where a restart
+// would otherwise reach the host at once. Needs an X display (ctest runs it under xvfb-run).
+TEST (HostStateCallsOnTheHostsThread, ProjectStateAndPresetsRestartTheHostOnlyAfterTheCalls)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display (the test host_state_calls_on_the_hosts_thread runs it under xvfb-run)";
+
+    Module module;
+    ASSERT_NE (module.factory, nullptr) << "the bundle's module did not load";
+
+    const auto presetFolder = juce::File (UNDULOR_TEST_PRESETS_DIR);
+    juce::MemoryBlock pitchPreset, volumePreset;
+    ASSERT_TRUE (presetFolder.getChildFile ("Seasick.vstpreset").loadFileAsData (pitchPreset));
+    ASSERT_TRUE (presetFolder.getChildFile ("Slow Swell.vstpreset").loadFileAsData (volumePreset));
+
+    ComponentHandler handler;
+    Instance instance (*module.factory, handler);
+    ASSERT_TRUE (instance.ready);
+    AttachedEditor editor (instance);
+    ASSERT_NE (editor.display, nullptr) << "cannot open the X display";
+    ASSERT_TRUE (editor.attached) << "the editor did not attach to the host's window";
+    ASSERT_TRUE (editor.loop.hasHandlers()) << "the plug-in registered nothing with the host's run loop";
+
+    // What opening the editor sends is over once the loop has been quiet for a while.
+    size_t seen = 0;
+    auto quietSince = std::chrono::steady_clock::now();
+    editor.turnUntil (
+        [&]
+        {
+            if (const auto now = handler.received().size(); now != seen)
+            {
+                seen = now;
+                quietSince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds (300);
+        });
+
+    // A Pitch preset, a project state in Volume, the Pitch preset again: each change of mode moves the
+    // latency, which the host must learn after the call.
+    const auto volumeState = [&]
+    {
+        ComponentHandler otherHandler;
+        Instance other (*module.factory, otherHandler);
+        other.loadPresetFile (volumePreset);
+        return other.getState();
+    }();
+
+    const std::vector<std::pair<const char*, std::function<bool()>>> steps {
+        { "Pitch preset", [&] { return instance.loadPresetFile (pitchPreset); } },
+        { "project state in Volume", [&] { return instance.restoreState (volumeState); } },
+        { "Pitch preset again", [&] { return instance.loadPresetFile (pitchPreset); } },
+    };
+    const std::vector<sb::uint32> latencies { (sb::uint32) pitchLatency, 0, (sb::uint32) pitchLatency };
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE (steps[i].first);
+        handler.clear();
+        ASSERT_TRUE (steps[i].second());
+
+        EXPECT_EQ (restartsDuringStateCalls (handler.received()), std::vector<sb::int32>())
+            << "restartComponent (flags as listed) was called while the host was inside its state call";
+
+        EXPECT_TRUE (editor.turnUntil (
+            [&]
+            {
+                const auto flags = flagsAfterStateCalls (handler.received());
+                return (flags & vst::kParamValuesChanged) != 0 && (flags & vst::kLatencyChanged) != 0 &&
+                       instance.processor->getLatencySamples() == latencies[i];
+            }))
+            << "flags after the call: " << flagsAfterStateCalls (handler.received())
+            << ", latency: " << instance.processor->getLatencySamples();
+
+        for (const auto& restart : handler.received())
+            EXPECT_EQ (restart.thread, std::this_thread::get_id())
+                << "a restart came on another thread than the host's (flags " << restart.flags << ")";
     }
 }
 
