@@ -108,25 +108,46 @@ juce::AudioBuffer<float> UndulorProcessor::outputChannels (juce::AudioBuffer<flo
     return { buffer.getArrayOfWritePointers(), numChannels, buffer.getNumSamples() };
 }
 
-void UndulorProcessor::prepareToPlay (double sampleRate, int)
+void UndulorProcessor::readEveryParameter() noexcept
 {
-    // Every parameter's value now becomes the one a later value that is not finite reads as (while
-    // playing, only the selected mode's parameters are read, and remembered, block by block).
     for (auto& params : modeParams)
         for (auto* limited :
              { &params.sync, &params.waveform, &params.rate, &params.division, &params.width, &params.depth })
             limited->read();
+}
+
+void UndulorProcessor::prepareToPlay (double sampleRate, int)
+{
+    // Every parameter's value now becomes the one a later value that is not finite reads as (while
+    // playing, only the selected mode's parameters are read, and remembered, block by block).
+    readEveryParameter();
 
     const auto settings = readSettings();
     engine.prepare (sampleRate, settings);
 
     // The Pitch centre delay is the latency while Pitch is selected; the timer follows later changes.
     setLatencySamples (engine.latencySamples (settings.mode));
+
+    startPhase.store (prepared, std::memory_order_release);
+}
+
+void UndulorProcessor::settleIfRestoredBeforeFirstBlock() noexcept
+{
+    if (startPhase.load (std::memory_order_relaxed) == running)
+        return;
+
+    // A restore that comes later than this exchange is one made while playing: it ramps.
+    if (startPhase.exchange (running, std::memory_order_acq_rel) == restoredBeforeFirstBlock)
+    {
+        readEveryParameter();
+        engine.settle (readSettings());
+    }
 }
 
 void UndulorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    settleIfRestoredBeforeFirstBlock();
     auto audio = outputChannels (buffer);
     engine.process (audio, readSettings(), readTransport());
 }
@@ -134,6 +155,7 @@ void UndulorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 void UndulorProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    settleIfRestoredBeforeFirstBlock();
     auto audio = outputChannels (buffer);
     engine.processBypassed (audio, readSettings(), readTransport());
 }

@@ -102,6 +102,17 @@ private:
     void resolveParameterPointers();
     void cacheStateValues (const juce::ValueTree& tree);
 
+    /** Reads every parameter once, so that a later value that is not finite reads as this one. */
+    void readEveryParameter() noexcept;
+
+    /** Audio thread, before a block: when a restore arrived after prepareToPlay and before this first
+        block, the engine starts settled at the restored settings instead of ramping to them. */
+    void settleIfRestoredBeforeFirstBlock() noexcept;
+
+    /** Any thread, after a restore: notes the restore for the first block when none has run since
+        prepareToPlay (the order LV2 hosts follow: instantiate and prepare, restore, run). */
+    void noteRestoreBeforeFirstBlock();
+
     /** The selected mode's parameters as the engine takes them. Audio thread (and prepareToPlay). */
     undulor::Settings readSettings() noexcept;
     /** The host's tempo and song position. Audio thread. */
@@ -118,6 +129,16 @@ private:
     LimitedParameter outputParam, targetParam;
 
     undulor::Engine engine { *this, *this };
+
+    // Where the processor is between prepareToPlay and its first block. Written by prepareToPlay, a
+    // restore (any thread) and the audio thread; the audio thread only exchanges it, never waits.
+    enum StartPhase : int
+    {
+        running,                 // a block has run since prepareToPlay (or none was prepared)
+        prepared,                // prepared, no block yet
+        restoredBeforeFirstBlock // prepared, then restored, no block yet
+    };
+    std::atomic<int> startPhase { running };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UndulorProcessor)
 };

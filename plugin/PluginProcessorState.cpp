@@ -41,6 +41,28 @@ void UndulorProcessor::setStateInformation (const void* data, int sizeInBytes)
     cacheStateValues (tree);
     apvts.replaceState (tree);
     undulor::state::writeBackHeldValues (apvts);
+    noteRestoreBeforeFirstBlock();
+}
+
+void UndulorProcessor::noteRestoreBeforeFirstBlock()
+{
+    // Only after every parameter holds its restored value: the first block settles at what it reads.
+    auto phase = startPhase.load (std::memory_order_acquire);
+    while (phase != running &&
+           ! startPhase.compare_exchange_weak (phase, restoredBeforeFirstBlock, std::memory_order_acq_rel))
+    {
+    }
+
+    if (phase == running)
+        return;
+
+    // In the LV2 wrapper the restored mode's latency is the one the first block reports: the wrapper
+    // writes the latency port after every block, and hosts read it after the first (Ardour measures
+    // it so right after restoring a session). Elsewhere the timer reports it from the message thread:
+    // in the VST3 wrapper telling the host asks it to restart the component, which a host inside its
+    // own state call may wait for (Ardour 7.3 holds its processing lock there).
+    if (wrapperType == wrapperType_LV2)
+        setLatencySamples (engine.latencySamples (juce::roundToInt (targetParam.peek())));
 }
 
 void UndulorProcessor::cacheStateValues (const juce::ValueTree& tree)

@@ -55,6 +55,11 @@ void fillRamp (LinearRamp& ramp, LaneFill& filled, EngineChunk::Lane& lane, int 
         lane[i] = ramp.getNextValue();
 }
 
+int rampLengthFor (double rate) noexcept
+{
+    return (int) std::floor (rate * rampSeconds);
+}
+
 // Sample rates the engine accepts: anything finite and positive, limited to a range whose delay lines
 // and phase increments stay sane. A rate that is not a number leaves the default of 48 kHz.
 double usableSampleRate (double rate) noexcept
@@ -76,24 +81,12 @@ void Engine::prepare (double newSampleRate, const Settings& settings)
     const double rate = usableSampleRate (newSampleRate);
     sampleRate = rate;
 
-    phase = 0.0;
-    lastCycle = 0;
-    random = 1.0f;
-
-    const int rampLength = (int) std::floor (rate * rampSeconds);
-    resetRamp (depthSmoothed, rampLength, settings.depthPercent * 0.01f);
-    resetRamp (gainSmoothed, rampLength, decibelsToGain (settings.outputDb));
-
     coeff1ms = (float) (1.0 - std::exp (-1.0 / (rate * 0.001)));
-    smoothedVolumeGain = 1.0f;
-
     prepareTargets (rate);
-
-    for (size_t k = 0; k < modeWeights.size(); ++k)
-        resetRamp (modeWeights[k], rampLength, (int) k == settings.mode ? 1.0f : 0.0f);
-
-    scope.feed().scopeLatencySamples.store (latencySamples (settings.mode), std::memory_order_relaxed);
+    settle (settings);
     scope.prepare (rate);
+
+    const int rampLength = rampLengthFor (rate);
 
     // A host that stays bypassed across a new preparation stays bypassed; a fade under way ends.
     const bool wasBypassed = bypassFade > 0 && bypassFade == bypassFadeLength;
@@ -101,6 +94,25 @@ void Engine::prepare (double newSampleRate, const Settings& settings)
     bypassFade = wasBypassed ? bypassFadeLength : 0;
     dryLeft.assign ((size_t) bypassFadeLength, 0.0f);
     dryRight.assign ((size_t) bypassFadeLength, 0.0f);
+}
+
+void Engine::settle (const Settings& settings) noexcept
+{
+    phase = 0.0;
+    lastCycle = 0;
+    random = 1.0f;
+
+    const int rampLength = rampLengthFor (sampleRate);
+    resetRamp (depthSmoothed, rampLength, settings.depthPercent * 0.01f);
+    resetRamp (gainSmoothed, rampLength, decibelsToGain (settings.outputDb));
+
+    for (size_t k = 0; k < modeWeights.size(); ++k)
+        resetRamp (modeWeights[k], rampLength, (int) k == settings.mode ? 1.0f : 0.0f);
+
+    smoothedVolumeGain = 1.0f;
+    restTargets();
+
+    scope.feed().scopeLatencySamples.store (latencySamples (settings.mode), std::memory_order_relaxed);
 }
 
 void Engine::takeSettings (const Settings& settings) noexcept

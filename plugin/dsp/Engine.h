@@ -61,6 +61,13 @@ public:
         the audio thread: it allocates. Blocks of any length and channel count may follow. */
     void prepare (double sampleRate, const Settings& settings);
 
+    /** Puts the engine where prepare leaves it for `settings`, without allocating: the LFO at its
+        start, every ramp settled at `settings`, the smoothers at rest and the delay lines silent.
+        For settings that arrive after prepare and before the first block (a host that restores a
+        saved state then), so that the first block starts from them as it would had they come
+        before prepare. Audio thread, between blocks; after prepare. */
+    void settle (const Settings& settings) noexcept;
+
     /** One block in place: channel 0 is left, 1 right; a one-channel buffer runs the mono path. A
         block before the first prepare passes untouched. Leaving the host's bypass fades in. */
     void process (juce::AudioBuffer<float>& audio, const Settings& settings, const Transport& transport) noexcept;
@@ -164,6 +171,7 @@ private:
 
     // The Phase, Pitch and Pan targets beside the Volume gain (ModulationTargets.cpp).
     void prepareTargets (double rate);
+    void restTargets() noexcept;
     void beginTargetsBlock() noexcept;
     SmootherState smootherState() const noexcept;
     void keepSmootherState (const SmootherState& smoothers) noexcept;

@@ -68,22 +68,30 @@ void Engine::prepareTargets (double rate)
 
     const int centre = (int) std::nearbyint (rate * 0.016);
     pitchLatency.store (centre, std::memory_order_release);
-    smoothedPitchDelay = (float) centre;
 
     const int length = delayLineLengthFor (centre, maxPhaseSamples);
     delayMask = length - 1;
     delayLeft.assign ((size_t) length, 0.0f);
     delayRight.assign ((size_t) length, 0.0f);
-    delayWriteIndex = 0;
-    smoothedPhaseOffset = 0.0f;
 
     coeff5ms = (float) (1.0 - std::exp (-1.0 / (rate * 0.005)));
-    smoothedPanPosition = 0.0f;
+    restTargets();
 
     // A chunk's input is written to the lines before its reads. The reads reach back at most the
     // longest delay plus one slot, so a chunk must not overwrite what the chunk's first read needs.
     const int reach = (int) std::ceil (std::max ((float) (2 * centre), maxPhaseSamples)) + 1;
     maxChunkSamples = std::clamp (length - 2 - reach, 1, engineChunkLength);
+}
+
+void Engine::restTargets() noexcept
+{
+    std::fill (delayLeft.begin(), delayLeft.end(), 0.0f);
+    std::fill (delayRight.begin(), delayRight.end(), 0.0f);
+    delayWriteIndex = 0;
+
+    smoothedPitchDelay = (float) pitchLatency.load (std::memory_order_relaxed);
+    smoothedPhaseOffset = 0.0f;
+    smoothedPanPosition = 0.0f;
 }
 
 void Engine::beginTargetsBlock() noexcept

@@ -120,6 +120,17 @@ protected:
 };
 } // namespace
 
+// A host that offers only the URID map (lv2file, lv2bench, a script) may instantiate the plug-in:
+// the host's options and a bounded block length are welcome, not required.
+TEST_F (Lv2Bundle, RequiresOnlyTheUridMap)
+{
+    EXPECT_EQ (uris (lilv_plugin_get_required_features (plugin)), std::set<std::string> { LV2_URID__map });
+
+    const auto optional = uris (lilv_plugin_get_optional_features (plugin));
+    EXPECT_EQ (optional.count ("http://lv2plug.in/ns/ext/options#options"), 1u);
+    EXPECT_EQ (optional.count ("http://lv2plug.in/ns/ext/buf-size#boundedBlockLength"), 1u);
+}
+
 // Every parameter with labelled values (the modes, waveforms, divisions, sync) is an enumeration of
 // whole numbers, one label for each whole number from its minimum to its maximum, so that a host
 // offers the labels as a menu and sends the number of the label chosen; the other parameters are

@@ -283,13 +283,14 @@ TEST_P (Lv2Output, EqualsTheVst3s)
         instance->setPlayHead (nullptr);
     }
 
-    // JUCE's LV2 client prepares the plug-in when the host creates it, before the host restores its
-    // settings (and JUCE's LV2 hosting creates it again in every prepareToPlay): the plug-in's 20 ms
-    // ramps and smoothers start from the defaults and reach the settings within the first 0.11 s.
-    // From a quarter of a second on, every sample must be the VST3's.
+    // JUCE's LV2 client prepares the plug-in when the host creates it, with the defaults, and the host
+    // restores the settings after that, before the first block (JUCE's LV2 hosting creates it again in
+    // every prepareToPlay): the plug-in starts its first block settled at the restored settings, so
+    // every sample from the first one on must be the VST3's. The first quarter of a second, where the
+    // 20 ms ramps and smoothers would still glide from the defaults, is counted apart.
     const int settled = juce::roundToInt (0.25 * c.sampleRate);
     float largestAtStart = 0.0f, largestSettled = 0.0f;
-    int differingAtStart = 0, differingSettled = 0, lastAtStart = -1;
+    int differingAtStart = 0, differingSettled = 0, firstAtStart = -1;
 
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < length; ++i)
@@ -301,7 +302,7 @@ TEST_P (Lv2Output, EqualsTheVst3s)
             if (i < settled)
             {
                 largestAtStart = juce::jmax (largestAtStart, difference);
-                lastAtStart = juce::jmax (lastAtStart, i);
+                firstAtStart = firstAtStart < 0 ? i : juce::jmin (firstAtStart, i);
                 ++differingAtStart;
             }
             else
@@ -312,13 +313,13 @@ TEST_P (Lv2Output, EqualsTheVst3s)
         }
 
     std::cout << "[ figures  ] " << c.name << ": first " << settled << " samples: " << differingAtStart << " of "
-              << 2 * settled << " differ, the last at sample " << lastAtStart << " ("
-              << juce::String (1000.0 * (lastAtStart + 1) / c.sampleRate, 1) << " ms), largest difference "
+              << 2 * settled << " differ, the first at sample " << firstAtStart << ", largest difference "
               << largestAtStart << "; then " << differingSettled << " of " << 2 * (length - settled)
               << " differ, largest " << largestSettled << "\n";
 
+    EXPECT_EQ (differingAtStart, 0) << "the LV2 starts elsewhere than the VST3: from sample " << firstAtStart
+                                    << ", largest difference " << largestAtStart;
     EXPECT_EQ (differingSettled, 0) << "largest difference " << largestSettled;
-    EXPECT_LT (lastAtStart, juce::roundToInt (0.15 * c.sampleRate)) << "the start differs for too long";
     EXPECT_GT (outputs[1].getMagnitude (0, length), 0.01f) << "the LV2 produced no signal";
 }
 
@@ -354,6 +355,34 @@ TEST (Lv2Latency, FollowsTheModeWhileTheHostRuns)
             << "back to Volume: " << instance.getLatencySamples();
 
         instance.releaseResources();
+    }
+}
+
+// A host creates the plug-in, restores a saved song into it and reads the latency port after the
+// first block (Ardour measures the latency so when it opens a session): the restored mode's latency
+// is there at once.
+TEST (Lv2Latency, TheFirstBlockAfterARestoreReportsTheRestoredMode)
+{
+    for (const double sampleRate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (sampleRate);
+        auto source = loadBuiltLv2 (sampleRate);
+        host::applySetting (*source, "target=Pitch");
+        host::exchangeParameterChanges (*source, false);
+        const auto saved = hoststate::save (*source);
+
+        // JUCE's LV2 hosting keeps the state and restores it into the instance it creates in
+        // prepareToPlay, before that instance's first block.
+        auto plugin = loadBuiltLv2 (sampleRate);
+        loadState (*plugin, saved);
+        plugin->prepareToPlay (sampleRate, 512);
+
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+        EXPECT_EQ (plugin->getLatencySamples(), centreDelay (sampleRate));
+        plugin->releaseResources();
     }
 }
 

@@ -330,6 +330,57 @@ TEST_P (ProcessBlockBypassed, NeverAllocatesFreesOrLocksWhileTheHostSwitchesBypa
     }
 }
 
+// A state restored after prepareToPlay and before the first block (the LV2 order): the first block,
+// plain or bypassed, settles the engine at the restored settings on the audio thread, in every mode.
+TEST (FirstBlockAfterARestore, SettlesWithoutAllocatingFreeingOrLocking)
+{
+    juce::AudioBuffer<float> storage (2, 512);
+    juce::MidiBuffer midi;
+    rtcount::Counts total;
+    long settled = 0;
+
+    for (int mode = 0; mode < undulor::numModes; ++mode)
+    {
+        for (const bool bypassed : { false, true })
+        {
+            juce::MemoryBlock state;
+            {
+                UndulorProcessor source;
+                setParam (source, "target", (float) mode);
+                setParam (source, UndulorProcessor::paramId (mode, "Depth"), 100.0f);
+                setParam (source, "output", -6.0f);
+                source.getStateInformation (state);
+            }
+
+            UndulorProcessor processor;
+            processor.prepareToPlay (48000.0, 512);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            storage.clear();
+
+            rtcount::Region region;
+            if (bypassed)
+                processor.processBlockBypassed (storage, midi);
+            else
+                processor.processBlock (storage, midi);
+            const auto counts = region.counts();
+            total.allocations += counts.allocations;
+            total.frees += counts.frees;
+            total.locks += counts.locks;
+
+            // The block did settle: the restored mode is there at once, no crossfade.
+            settled += processor.getEngine().modeWeight (mode) == 1.0f ? 1 : 0;
+        }
+    }
+
+    EXPECT_EQ (settled, 2 * undulor::numModes);
+    EXPECT_EQ (total.allocations, 0);
+    EXPECT_EQ (total.frees, 0);
+    if (rtcount::countsLocks())
+    {
+        EXPECT_EQ (total.locks, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (MonoAndStereo, ProcessBlockBypassed, ::testing::Values (1, 2),
                           [] (const auto& param) { return param.param == 1 ? "Mono" : "Stereo"; });
 
