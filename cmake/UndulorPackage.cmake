@@ -63,6 +63,16 @@ if(TARGET undulor_presets)
             FILES_MATCHING PATTERN "*.vstpreset")
 endif()
 
+# Every target whose output an install rule above takes, in one: scripts/package.sh builds it before
+# running cpack, so that the package can be made in any build folder, whatever was built there before.
+add_custom_target(undulor_package_contents)
+add_dependencies(undulor_package_contents Undulor_VST3)
+foreach(target IN ITEMS Undulor_LV2 Undulor_Standalone undulor_package_icon undulor_presets)
+    if(TARGET ${target})
+        add_dependencies(undulor_package_contents ${target})
+    endif()
+endforeach()
+
 # Debian wants the changelog in its own format, compressed with gzip -9n (no name or time stamp inside).
 configure_file("${PROJECT_SOURCE_DIR}/packaging/debian/changelog.in" "${CMAKE_BINARY_DIR}/packaging/changelog"
                @ONLY)
@@ -131,4 +141,11 @@ if(UNDULOR_BUILD_TESTS AND UNDULOR_BUILD_TOOLS AND UNDULOR_SANITIZER STREQUAL ""
                      "$<TARGET_FILE:undulor-host>" "${PROJECT_SOURCE_DIR}/presets/factory.txt"
                      "$<IF:$<TARGET_EXISTS:Undulor_LV2>,with-extra-formats,vst3-only>")
     set_tests_properties(debian_package PROPERTIES TIMEOUT 600 LABELS package)
+endif()
+
+# What scripts/package.sh builds makes every file the install rules take (it builds nothing itself).
+if(UNDULOR_BUILD_TESTS AND CMAKE_GENERATOR STREQUAL "Ninja")
+    add_test(NAME package_inputs_built
+             COMMAND "${PROJECT_SOURCE_DIR}/tests/package/check-package-inputs.sh" "${CMAKE_BINARY_DIR}")
+    set_tests_properties(package_inputs_built PROPERTIES TIMEOUT 60 LABELS package)
 endif()

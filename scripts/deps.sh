@@ -24,6 +24,7 @@ if [[ "${1:-}" == "--tests" ]]; then
         lintian # checks the Debian package
         xvfb xauth x11-utils imagemagick desktop-file-utils # the editor benchmark's real window and the standalone application's test on a virtual screen
         jackd2 # a JACK server (its dummy driver) for the standalone application's device test
+        ardour # its headless Lua session (ardour7-lua): the plug-in in a real DAW
         liblilv-dev lilv-utils lv2file # the LV2 bundle read through lilv, and the simple LV2 hosts lv2info, lv2bench and lv2file
     )
 fi

@@ -3,8 +3,9 @@
 #
 #   scripts/fuzz.sh [seconds] [target...]     targets: state parameter-text typed-text vst3 (default: all)
 #
-# Needs the address configuration in build-asan (scripts/test.sh makes it; UNDULOR_FUZZ_BUILD names
-# another folder); the targets are brought up to date first. New inputs found go to the scratch corpus,
+# Uses the address configuration in build-asan, the one scripts/test.sh makes (configured here, as
+# test.sh configures it, when it is missing; UNDULOR_FUZZ_BUILD names another, configured folder); the
+# targets are brought up to date first. New inputs found go to the scratch corpus,
 # never into tests/. Inputs that crash, hang (over 5 s), leak or run out of memory (2 GB) are saved in
 # the run's crash folder, printed at the end, and make the script exit non-zero.
 set -euo pipefail
@@ -25,8 +26,16 @@ fi
 
 build="${UNDULOR_FUZZ_BUILD:-$root/build-asan}"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    echo "No configured build in $build: run scripts/test.sh first (or set UNDULOR_FUZZ_BUILD)." >&2
-    exit 2
+    if [[ -n "${UNDULOR_FUZZ_BUILD:-}" ]]; then
+        echo "No configured build in $build (UNDULOR_FUZZ_BUILD)." >&2
+        exit 2
+    fi
+    # The address configuration exactly as scripts/test.sh makes it, so that test.sh reuses it.
+    scripts/deps.sh --tests
+    echo "== Configuring the address configuration in $build"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DUNDULOR_SANITIZER=address \
+        -DUNDULOR_BUILD_TOOLS=OFF >/dev/null
 fi
 
 build_targets=()

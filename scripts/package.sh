@@ -16,8 +16,9 @@ build="$root/build-release"
 echo "== Building the Release plug-in and the factory presets in $build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DUNDULOR_BUILD_TESTS=OFF \
     -DUNDULOR_BUILD_TOOLS=ON >/dev/null
-# Undulor_All: every plug-in format the configuration makes.
-cmake --build "$build" -j "$(nproc)" --target Undulor_All undulor_presets
+# Everything the package's install rules take: every plug-in format the configuration makes, the
+# application's icon and the factory presets.
+cmake --build "$build" -j "$(nproc)" --target undulor_package_contents
 
 echo "== Packaging"
 mkdir -p "$root/dist"

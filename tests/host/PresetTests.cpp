@@ -8,6 +8,7 @@
 #include "host/SimulatedTransport.h"
 #include "host/VstPresetFile.h"
 #include "presets/FactoryPresets.h"
+#include "tests/TestMain.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,10 @@ juce::StringArray printedLines (const juce::String& output)
     juce::StringArray lines;
     lines.addLines (output);
     lines.removeEmptyStrings();
+    // JUCE's banner, and the assertion a debug build of JUCE's hosting logs when the plug-in reports a
+    // change from its own message thread (after a state the host gave it, say), which JUCE copes with.
     for (int i = lines.size(); --i >= 0;)
-        if (lines[i].startsWith ("JUCE v"))
+        if (lines[i].startsWith ("JUCE v") || test::isToleratedHostingAssertion (lines[i]))
             lines.remove (i);
     return lines;
 }

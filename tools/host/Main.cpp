@@ -30,7 +30,7 @@ constexpr const char* usage = R"(undulor-host: runs the Undulor VST3 or LV2 bund
   undulor-host state save FILE [--plugin BUNDLE] [--state FILE] [SETTING...]
   undulor-host state load FILE [--plugin BUNDLE]
   undulor-host presets [--presets FOLDER]
-  undulor-host presets show NAME|FILE [--plugin BUNDLE]
+  undulor-host presets show NAME|FILE [--plugin BUNDLE] [--normalised]
   undulor-host presets save FILE.vstpreset [--plugin BUNDLE] [--preset NAME|FILE] [SETTING...]
 
 A SETTING is parameter=value, the parameter by ID or name and the value as the plug-in shows it:

@@ -49,9 +49,20 @@ int listPresets (const juce::Array<juce::File>& folders)
     return 0;
 }
 
-int showPreset (HostedPlugin& plugin, const juce::File& file)
+int showPreset (HostedPlugin& plugin, const juce::File& file, bool normalised)
 {
     loadPreset (*plugin, file);
+
+    // One line per parameter, its index and the normalised value a host holds (for scripts that compare
+    // a host's values with the preset's).
+    if (normalised)
+    {
+        for (auto* parameter : plugin->getParameters())
+            std::cout << parameter->getParameterIndex() << " " << juce::String (parameter->getValue(), 6) << "\n";
+        std::cout << std::flush;
+        return 0;
+    }
+
     std::cout << "loaded " << file.getFullPathName() << " into " << plugin.description.name << ":\n"
               << describeParameters (*plugin, true) << std::flush;
     return 0;
@@ -95,6 +106,7 @@ int runPresets (Arguments& args)
     const auto preset = args.take ("--preset");
     const auto folders = takeFolders (args);
     const auto plugin = args.take ("--plugin");
+    const bool normalised = args.takeFlag ("--normalised");
     const auto positional = args.takePositional();
 
     if (positional.isEmpty())
@@ -107,7 +119,7 @@ int runPresets (Arguments& args)
     if (positional[0] == "show" && positional.size() == 2 && ! preset.has_value())
     {
         auto hosted = loadPlugin (plugin);
-        return showPreset (hosted, resolvePreset (positional[1], folders));
+        return showPreset (hosted, resolvePreset (positional[1], folders), normalised);
     }
 
     if (positional[0] == "save" && positional.size() >= 2)

@@ -163,6 +163,13 @@ void loadPreset (juce::AudioPluginInstance& instance, const juce::File& file)
 
     if (! loaded)
         throw ToolError (instance.getName() + " refused the preset " + path);
+
+    // The plug-in tells the host about the preset's parameter values once the load has returned, and
+    // JUCE's hosting takes them only when its message loop turns next. Its state handed back as JUCE
+    // restores a state brings the hosted parameters up to date at once.
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    instance.setStateInformation (state.getData(), (int) state.getSize());
 }
 
 juce::MemoryBlock savePresetData (juce::AudioPluginInstance& instance)
