@@ -70,12 +70,16 @@ public:
                                                                  appProperties.getUserSettings(), false);
         window->setVisible (true);
 
+#if JUCE_WINDOWS
+        std::signal (SIGTERM, requestTermination);
+#else
         struct sigaction action
         {
         };
         action.sa_handler = requestTermination;
         sigemptyset (&action.sa_mask);
         sigaction (SIGTERM, &action, nullptr);
+#endif
         startTimerHz (20);
 
         if (auto* device = window->getDeviceManager().getCurrentAudioDevice(); device == nullptr)
