@@ -24,7 +24,10 @@ if(NOT UNDULOR_WINDOWS)
     target_compile_definitions(Undulor PUBLIC JUCE_ALSA=1 JUCE_JACK=1)
 endif()
 
-set_target_properties(Undulor_Standalone PROPERTIES OUTPUT_NAME undulor)
+# The program is `undulor` on Linux, `Undulor.exe` (the product's name) on Windows.
+if(NOT UNDULOR_WINDOWS)
+    set_target_properties(Undulor_Standalone PROPERTIES OUTPUT_NAME undulor)
+endif()
 undulor_add_own_sources(Undulor_Standalone "${PROJECT_SOURCE_DIR}/standalone/StandaloneApp.cpp")
 target_compile_definitions(Undulor_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 # On Linux the program has its own main: --help and --version, and a missing display said in one line.

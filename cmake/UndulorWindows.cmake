@@ -9,6 +9,10 @@
 
 set(UNDULOR_WINDOWS ON)
 
+# Paths of the build machine compiled into the Windows tests: Wine shows the build machine's / as
+# drive Z:.
+set(UNDULOR_RUN_PATH_PREFIX "Z:")
+
 find_path(UNDULOR_XSIMD_HEADERS xsimd/xsimd.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT UNDULOR_XSIMD_HEADERS)
     message(FATAL_ERROR "xsimd's headers are missing (apt-get install libxsimd-dev)")

@@ -102,5 +102,5 @@ if [[ "$run_tests" == 1 ]]; then
     echo "== Building the host tests for Windows"
     cmake --build "$build" -j "$jobs"
     echo "== Running them under Wine"
-    "$root/tests/windows/run-wine-tests.sh" "$build" "$installer"
+    "$root/tests/windows/run-wine-tests.sh" "$build" "$installer" "$root/dist/$name.zip"
 fi
