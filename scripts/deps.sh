@@ -25,8 +25,7 @@ if [[ "${1:-}" == "--windows" ]]; then
         wine wine64 # the Windows programs of the build (the preset writer, the tests) run under Wine
         xvfb xauth # a virtual screen for them
         googletest # the host tests' GoogleTest, compiled from source for Windows
-        nsis zip # the installer and the zip file
-        imagemagick # the editor's pictures under Wine
+        nsis zip unzip # the installer and the zip file (unzip: the installer's check)
     )
 fi
 
