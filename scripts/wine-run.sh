@@ -6,6 +6,7 @@
 # command-line program.
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX must name the Wine prefix to use}"
+WINEPREFIX="$(realpath -m "$WINEPREFIX")" # Wine takes absolute paths only
 export WINEPREFIX
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No installer dialogs for Wine's Mono and Gecko, which nothing here needs.
