@@ -46,6 +46,7 @@ ChildResult runChild (const std::vector<std::string>& arguments)
 
     result.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (120000);
+    result.output += process.readAllProcessOutput(); // what reached the pipe after the end was seen
     const auto code = process.getExitCode();
     result.exited = code < 0xC0000000u;
     result.status = (int) code;

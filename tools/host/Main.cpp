@@ -284,6 +284,7 @@ int runSnapshot (int argc, char** argv)
 
     std::cout << child.readAllProcessOutput() << std::flush;
     child.waitForProcessToFinish (-1);
+    std::cout << child.readAllProcessOutput() << std::flush; // what reached the pipe after the end was seen
     return (int) child.getExitCode();
 #else
     auto path = snapshot.getFullPathName().toStdString();
