@@ -24,6 +24,7 @@ if [[ "${1:-}" == "--windows" ]]; then
         g++-mingw-w64-x86-64 # the POSIX-thread compilers x86_64-w64-mingw32-g++-posix among them
         wine wine64 # the Windows programs of the build (the preset writer, the tests) run under Wine
         xvfb xauth # a virtual screen for them
+        x11-utils imagemagick # the standalone window's check: xwininfo finds it, import pictures it
         googletest # the host tests' GoogleTest, compiled from source for Windows
         nsis zip unzip # the installer and the zip file (unzip: the installer's check)
     )
