@@ -18,12 +18,16 @@ target_link_libraries(Undulor PRIVATE juce::juce_audio_devices juce::juce_audio_
 # header; without it Debian's JUCE puts the plug-in's name in its place elsewhere).
 target_compile_definitions(Undulor PUBLIC
     JucePlugin_LV2URI="${UNDULOR_PRODUCT_URL}"
-    JUCE_ALSA=1
-    JUCE_JACK=1
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0)
+if(NOT UNDULOR_WINDOWS)
+    target_compile_definitions(Undulor PUBLIC JUCE_ALSA=1 JUCE_JACK=1)
+endif()
 
-set_target_properties(Undulor_Standalone PROPERTIES OUTPUT_NAME undulor)
+# The program is `undulor` on Linux, `Undulor.exe` (the product's name) on Windows.
+if(NOT UNDULOR_WINDOWS)
+    set_target_properties(Undulor_Standalone PROPERTIES OUTPUT_NAME undulor)
+endif()
 undulor_add_own_sources(Undulor_Standalone "${PROJECT_SOURCE_DIR}/standalone/StandaloneApp.cpp")
 target_compile_definitions(Undulor_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 # On Linux the program has its own main: --help and --version, and a missing display said in one line.
@@ -35,8 +39,10 @@ endif()
 # JUCE's LV2 helper (run after the link) writes the stepped parameters' scale points on a 0 to 1 scale
 # while their range is in the parameter's own units; the script puts them on the parameter's scale,
 # so that a host choosing "Phase" sends the value the plug-in reads as Phase.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-add_custom_command(TARGET Undulor_LV2 POST_BUILD
-    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tools/lv2_scale_points.py"
-            "$<TARGET_FILE_DIR:Undulor_LV2>/dsp.ttl"
-    VERBATIM)
+if(TARGET Undulor_LV2)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_custom_command(TARGET Undulor_LV2 POST_BUILD
+        COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/tools/lv2_scale_points.py"
+                "$<TARGET_FILE_DIR:Undulor_LV2>/dsp.ttl"
+        VERBATIM)
+endif()

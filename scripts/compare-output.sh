@@ -5,16 +5,25 @@
 # the commit before it (a worktree of that commit, scripts/bench.sh or scripts/install.sh there) and
 # compare it with the current build.
 #
-#   scripts/compare-output.sh REFERENCE.vst3 CANDIDATE.vst3 [HOST_TOOL]
+#   scripts/compare-output.sh [--tolerance T] REFERENCE.vst3 CANDIDATE.vst3 [HOST_TOOL [CANDIDATE_HOST_TOOL]]
 #
 # HOST_TOOL defaults to build-release/tools/undulor-host; the presets come from the build folder
-# beside it. Exits 1 when any rendering differs, printing the largest difference of each.
+# beside it. CANDIDATE_HOST_TOOL, when given, renders the candidate bundle instead: a Windows bundle
+# with the Windows build's undulor-host.exe, which runs under Wine (scripts/wine-run.sh, in the
+# prefix WINEPREFIX names, by default the Windows build folder's). Exits 1 when any rendering
+# differs by more than T (default 0: any difference), printing the largest difference of each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+tolerance=0
+if [[ "${1:-}" == "--tolerance" ]]; then
+    tolerance="${2:?tolerance}"
+    shift 2
+fi
 reference="${1:?reference bundle}"
 candidate="${2:?candidate bundle}"
 host="${3:-build-release/tools/undulor-host}"
+candidate_host="${4:-$host}"
 presets="$(dirname "$host")/../presets"
 
 work="$(mktemp -d)"
@@ -34,27 +43,32 @@ for mode in Volume Phase Pitch Pan; do
 done
 
 render() {
-    local bundle="$1" output="$2" args="$3"
+    local tool="$1" bundle="$2" output="$3" args="$4"
     local -a argv
     # A preset path holds spaces: split on the option names, not on every space.
     eval "argv=($(sed -E 's/--preset (.*\.vstpreset)/--preset "\1"/' <<<"$args"))"
-    "$host" render --plugin "$bundle" --quiet --seconds 6 --bits 32 --output "$output" "${argv[@]}"
+    if [[ "$tool" == *.exe ]]; then
+        WINEPREFIX="${WINEPREFIX:-$(dirname "$tool")/../wine}" scripts/wine-run.sh "$tool" render --plugin "$bundle" \
+            --quiet --seconds 6 --bits 32 --output "$output" "${argv[@]}"
+    else
+        "$tool" render --plugin "$bundle" --quiet --seconds 6 --bits 32 --output "$output" "${argv[@]}"
+    fi
 }
 
 differing=0
+within=0
 index=0
 for entry in "${cases[@]}"; do
     name="${entry%%|*}"
     args="${entry#*|}"
     index=$((index + 1))
-    render "$reference" "$work/reference-$index.wav" "$args"
-    render "$candidate" "$work/candidate-$index.wav" "$args"
+    render "$host" "$reference" "$work/reference-$index.wav" "$args"
+    render "$candidate_host" "$candidate" "$work/candidate-$index.wav" "$args"
 
     if cmp -s "$work/reference-$index.wav" "$work/candidate-$index.wav"; then
         echo "identical  $name"
     else
-        differing=$((differing + 1))
-        largest="$(python3 - "$work/reference-$index.wav" "$work/candidate-$index.wav" <<'PY'
+        largest="$(python3 - "$work/reference-$index.wav" "$work/candidate-$index.wav" "$tolerance" <<'PY'
 import array, sys
 
 def samples(path):
@@ -71,14 +85,23 @@ def samples(path):
 
 a, b = samples(sys.argv[1]), samples(sys.argv[2])
 if len(a) != len(b):
-    print(f"lengths differ: {len(a)} and {len(b)} samples")
+    print(f"DIFFERENT lengths differ: {len(a)} and {len(b)} samples")
 else:
-    print(f"largest difference {max((abs(x - y) for x, y in zip(a, b)), default=0.0):.3g}")
+    largest = max((abs(x - y) for x, y in zip(a, b)), default=0.0)
+    unequal = sum(1 for x, y in zip(a, b) if x != y)
+    verdict = "WITHIN" if largest <= float(sys.argv[3]) else "DIFFERENT"
+    print(f"{verdict} largest difference {largest:.3g}, {unequal} of {len(a)} samples differ")
 PY
 )"
-        echo "DIFFERENT  $name: $largest"
+        if [[ "$largest" == WITHIN* ]]; then
+            within=$((within + 1))
+            echo "within     $name: ${largest#WITHIN }"
+        else
+            differing=$((differing + 1))
+            echo "DIFFERENT  $name: ${largest#DIFFERENT }"
+        fi
     fi
 done
 
-echo "${#cases[@]} renderings compared, $differing differ"
+echo "${#cases[@]} renderings compared, $differing differ$( ((within == 0)) || echo ", $within within $tolerance")"
 [[ $differing == 0 ]]

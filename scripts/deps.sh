@@ -3,6 +3,8 @@
 # something is missing.
 #   scripts/deps.sh            what building and installing the plug-in needs
 #   scripts/deps.sh --tests    and what the test suite needs on top
+#   scripts/deps.sh --windows  and what the Windows build (scripts/build-windows.sh) needs on top:
+#                              MinGW-w64, Wine to run its programs, NSIS and zip to package it
 set -euo pipefail
 
 packages=(
@@ -16,6 +18,17 @@ packages=(
     fonts-dejavu-core
     python3
 )
+
+if [[ "${1:-}" == "--windows" ]]; then
+    packages+=(
+        g++-mingw-w64-x86-64 # the POSIX-thread compilers x86_64-w64-mingw32-g++-posix among them
+        wine wine64 # the Windows programs of the build (the preset writer, the tests) run under Wine
+        xvfb xauth # a virtual screen for them
+        x11-utils imagemagick # the standalone window's check: xwininfo finds it, import pictures it
+        googletest # the host tests' GoogleTest, compiled from source for Windows
+        nsis zip unzip # the installer and the zip file (unzip: the installer's check)
+    )
+fi
 
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(

@@ -70,12 +70,16 @@ public:
                                                                  appProperties.getUserSettings(), false);
         window->setVisible (true);
 
+#if JUCE_WINDOWS
+        std::signal (SIGTERM, requestTermination);
+#else
         struct sigaction action
         {
         };
         action.sa_handler = requestTermination;
         sigemptyset (&action.sa_mask);
         sigaction (SIGTERM, &action, nullptr);
+#endif
         startTimerHz (20);
 
         if (auto* device = window->getDeviceManager().getCurrentAudioDevice(); device == nullptr)
@@ -218,10 +222,15 @@ private:
     // chosen.
     void showNoDeviceNotice()
     {
-        const juce::String message =
-            "No audio device could be opened, so " + getApplicationName() +
-            " is silent for now. Choose a device with Options > Audio/MIDI Settings (ALSA, or JACK "
-            "where a JACK server or PipeWire runs).";
+#if JUCE_WINDOWS
+        const juce::String where = "(Windows Audio or DirectSound).";
+#else
+        const juce::String where = "(ALSA, or JACK where a JACK server or PipeWire runs).";
+#endif
+        const juce::String message = "No audio device could be opened, so " + getApplicationName() +
+                                     " is silent for now. Choose a device with Options > Audio/MIDI "
+                                     "Settings " +
+                                     where;
 
         std::cerr << "undulor: no audio device: " << message << "\n" << std::flush;
 

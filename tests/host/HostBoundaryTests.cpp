@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#if ! JUCE_WINDOWS
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 extern char** environ;
+#endif
 
 namespace
 {
@@ -25,6 +27,32 @@ struct ChildResult
     juce::String output;
 };
 
+#if JUCE_WINDOWS
+// A process that Windows ends for an unhandled exception (an access violation, say) exits with the
+// exception's code, 0xC0000000 and above: that is the host's crash.
+ChildResult runChild (const std::vector<std::string>& arguments)
+{
+    juce::StringArray command;
+    for (const auto& argument : arguments)
+        command.add (argument);
+
+    ChildResult result;
+    juce::ChildProcess process;
+    if (! process.start (command))
+    {
+        result.output = "cannot start " + command[0];
+        return result;
+    }
+
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    result.output += process.readAllProcessOutput(); // what reached the pipe after the end was seen
+    const auto code = process.getExitCode();
+    result.exited = code < 0xC0000000u;
+    result.status = (int) code;
+    return result;
+}
+#else
 ChildResult runChild (const std::vector<std::string>& arguments)
 {
     hosttest::TemporaryFolder folder;
@@ -58,6 +86,7 @@ ChildResult runChild (const std::vector<std::string>& arguments)
     result.output = log.loadFileAsString();
     return result;
 }
+#endif
 
 std::vector<std::string> caseNames()
 {

@@ -25,6 +25,9 @@ ToolRun runHostTool (const juce::StringArray& arguments)
     ToolRun run;
     run.output = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
+    // JUCE's reader on Windows stops when the pipe is empty and the process has ended; under Wine
+    // the last output can reach the pipe after the end is seen: what is left is read now.
+    run.output += process.readAllProcessOutput();
     run.exitCode = (int) process.getExitCode();
     return run;
 }

@@ -189,7 +189,11 @@ TEST_F (HostTool, SnapshotOfEveryModeAndScale)
 // Each failure: a non-zero exit, one line of ours naming the problem, no output file left behind.
 TEST_F (HostTool, FailuresSayWhatIsWrongAndLeaveNoOutput)
 {
+#if JUCE_WINDOWS
+    const auto broken = folder.getChildFile ("Broken.vst3/Contents/x86_64-win/Broken.vst3");
+#else
     const auto broken = folder.getChildFile ("Broken.vst3/Contents/x86_64-linux/Broken.so");
+#endif
     ASSERT_TRUE (broken.getParentDirectory().createDirectory());
     ASSERT_TRUE (broken.replaceWithText ("not a library"));
     ASSERT_TRUE (folder.getChildFile ("noise.wav").replaceWithText ("RIFF? no, just text"));

@@ -12,11 +12,15 @@ std::unique_ptr<juce::AudioFormat> formatForExtension (const juce::String& exten
     if (extension.equalsIgnoreCase (".wav"))
         return std::make_unique<juce::WavAudioFormat>();
 
+#if JUCE_USE_FLAC
     if (extension.equalsIgnoreCase (".flac"))
         return std::make_unique<juce::FlacAudioFormat>();
+#endif
 
+#if JUCE_USE_OGGVORBIS
     if (extension.equalsIgnoreCase (".ogg"))
         return std::make_unique<juce::OggVorbisAudioFormat>();
+#endif
 
     return nullptr;
 }
@@ -127,6 +131,10 @@ juce::String AudioFileOutput::describe() const
 
 juce::String writableExtensions()
 {
+#if JUCE_USE_FLAC && JUCE_USE_OGGVORBIS
     return ".wav, .flac or .ogg";
+#else
+    return ".wav";
+#endif
 }
 } // namespace undulor::host

@@ -6,15 +6,23 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <optional>
 #include <set>
 #include <string>
+
+#if JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <dlfcn.h>
 #include <sys/utsname.h>
+#endif
 
 namespace juce
 {
-// JUCE's Linux message dispatcher (a modal dispatch loop is compiled out of this build).
+// JUCE's message dispatcher (a modal dispatch loop is compiled out of this build).
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
@@ -22,22 +30,35 @@ namespace undulor::host
 {
 namespace
 {
-// The library inside a bundle, where JUCE's VST3 hosting looks for it:
-// Contents/<machine>-linux/<bundle name>.so.
+// The library inside a bundle, where JUCE's VST3 hosting looks for it: on Linux
+// Contents/<machine>-linux/<bundle name>.so, on Windows Contents/x86_64-win/<bundle name>.vst3.
 juce::File libraryInBundle (const juce::File& bundle)
 {
+#if JUCE_WINDOWS
+    return bundle.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (bundle.getFileName());
+#else
     utsname names {};
     const juce::String machine = uname (&names) == 0 ? names.machine : "x86_64";
 
     return bundle.getChildFile ("Contents")
         .getChildFile (machine + "-linux")
         .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+#endif
 }
 
 // Why the bundle's library cannot serve as a VST3 plug-in, asked of the dynamic loader directly
 // (JUCE's hosting only reports that loading failed).
 juce::String diagnoseLibrary (const juce::File& library)
 {
+#if JUCE_WINDOWS
+    HMODULE module = LoadLibraryW (library.getFullPathName().toWideCharPointer());
+
+    if (module == nullptr)
+        return "cannot load " + library.getFullPathName() + ": error " + juce::String ((int) GetLastError());
+
+    const bool hasFactory = GetProcAddress (module, "GetPluginFactory") != nullptr;
+    FreeLibrary (module);
+#else
     void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
 
     if (handle == nullptr)
@@ -50,6 +71,7 @@ juce::String diagnoseLibrary (const juce::File& library)
 
     const bool hasFactory = dlsym (handle, "GetPluginFactory") != nullptr;
     dlclose (handle);
+#endif
 
     return hasFactory ? library.getFullPathName() + " loads but offers no audio effect"
                       : library.getFullPathName() + " is not a VST3 plug-in (no GetPluginFactory)";
@@ -97,7 +119,12 @@ HostedPlugin loadVst3Bundle (const juce::File& bundle, double sampleRate, int bl
 
     auto format = std::make_shared<juce::VST3PluginFormat>();
     juce::OwnedArray<juce::PluginDescription> types;
+    // JUCE's VST3 hosting on Windows opens the module file itself, on Linux the bundle.
+#if JUCE_WINDOWS
+    format->findAllTypesForFile (types, library.getFullPathName());
+#else
     format->findAllTypesForFile (types, bundle.getFullPathName());
+#endif
 
     const auto* effect = firstEffect (types);
 
@@ -109,6 +136,18 @@ HostedPlugin loadVst3Bundle (const juce::File& bundle, double sampleRate, int bl
     return plugin;
 }
 
+void setEnvironment (const char* name, const char* value)
+{
+#if JUCE_WINDOWS
+    _putenv_s (name, value != nullptr ? value : "");
+#else
+    if (value != nullptr)
+        setenv (name, value, 1);
+    else
+        unsetenv (name);
+#endif
+}
+
 // Points HOME elsewhere for as long as it lives.
 class ScopedHome
 {
@@ -118,15 +157,12 @@ public:
         if (const char* current = std::getenv ("HOME"))
             previous = current;
 
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setEnvironment ("HOME", home.getFullPathName().toRawUTF8());
     }
 
     ~ScopedHome()
     {
-        if (previous.has_value())
-            setenv ("HOME", previous->c_str(), 1);
-        else
-            unsetenv ("HOME");
+        setEnvironment ("HOME", previous.has_value() ? previous->c_str() : nullptr);
     }
 
     ScopedHome (const ScopedHome&) = delete;

@@ -262,11 +262,31 @@ int runState (Arguments& args)
 int runSnapshot (int argc, char** argv)
 {
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+#if JUCE_WINDOWS
+    const auto snapshot = self.getSiblingFile ("undulor-snapshot.exe");
+#else
     const auto snapshot = self.getSiblingFile ("undulor-snapshot");
+#endif
 
     if (! snapshot.existsAsFile())
         throw ToolError ("undulor-snapshot is not beside " + self.getFullPathName());
 
+#if JUCE_WINDOWS
+    // Windows has no exec that keeps the process: the snapshot tool runs as a child, its output and
+    // its exit status passed on.
+    juce::StringArray command { snapshot.getFullPathName() };
+    for (int i = 2; i < argc; ++i)
+        command.add (juce::String::fromUTF8 (argv[i]));
+
+    juce::ChildProcess child;
+    if (! child.start (command))
+        throw ToolError ("cannot run " + snapshot.getFullPathName());
+
+    std::cout << child.readAllProcessOutput() << std::flush;
+    child.waitForProcessToFinish (-1);
+    std::cout << child.readAllProcessOutput() << std::flush; // what reached the pipe after the end was seen
+    return (int) child.getExitCode();
+#else
     auto path = snapshot.getFullPathName().toStdString();
     std::vector<char*> arguments { path.data() };
     for (int i = 2; i < argc; ++i)
@@ -275,6 +295,7 @@ int runSnapshot (int argc, char** argv)
 
     execv (path.c_str(), arguments.data());
     throw ToolError ("cannot run " + snapshot.getFullPathName());
+#endif
 }
 
 int run (int argc, char** argv)

@@ -24,7 +24,8 @@ set(presets_stamp "${CMAKE_CURRENT_BINARY_DIR}/factory-presets.stamp")
 
 add_custom_command(
     OUTPUT "${presets_stamp}"
-    COMMAND undulor-make-presets "${UNDULOR_PRESET_SOURCE}" "${UNDULOR_PRESETS_DIR}"
+    COMMAND undulor-make-presets "${UNDULOR_RUN_PATH_PREFIX}${UNDULOR_PRESET_SOURCE}"
+            "${UNDULOR_RUN_PATH_PREFIX}${UNDULOR_PRESETS_DIR}"
     COMMAND "${CMAKE_COMMAND}" -E touch "${presets_stamp}"
     DEPENDS undulor-make-presets "${UNDULOR_PRESET_SOURCE}"
     COMMENT "Writing the factory presets"
