@@ -2,7 +2,8 @@
 # Installs what the tests need, builds the whole test suite and runs it with ctest.
 # Exits non-zero on any failure. Safe to run again (builds are incremental).
 #
-#   scripts/test.sh                 format check, tests, sanitizer runs and fuzzing (45 s per target)
+#   scripts/test.sh                 format check, tests, the Windows build under Wine, sanitizer runs
+#                                   and fuzzing (45 s per target)
 #   UNDULOR_QUICK=1 scripts/test.sh format check and the plain test run only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,14 @@ configure_and_test build-tests -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=
 if [[ "${UNDULOR_QUICK:-0}" == "1" ]]; then
     exit 0
 fi
+
+# The Windows build is made once, in Release, and its host tests, the installer and the Linux-vs-Windows
+# comparison of the output run under Wine against the Linux build above.
+echo "== Windows build (MinGW-w64) and its tests under Wine"
+scripts/build-windows.sh --tests
+scripts/compare-output.sh build-tests/Undulor_artefacts/Debug/VST3/Undulor.vst3 \
+    build-windows/Undulor_artefacts/Release/VST3/Undulor.vst3 \
+    build-tests/tools/undulor-host build-windows/tools/undulor-host.exe
 
 # The tools and the host tests (a second JUCE build, for hosting) run in the first configuration
 # only: under each sanitizer they would add some six minutes of building on a 2-core machine.
