@@ -2,6 +2,8 @@
 // (jalv, Ardour, Carla, lv2file) learn from its Turtle files. The bundle is copied alone into a
 // folder of its own, which becomes lilv's whole search path.
 
+#include "FactoryPresetNames.h"
+
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
@@ -31,12 +33,8 @@ const std::string pluginUri = UNDULOR_PRODUCT_URL;
 // The presets' names in the factory presets' text.
 std::set<std::string> factoryPresetNames()
 {
-    std::set<std::string> names;
-    std::ifstream text (UNDULOR_TEST_PRESET_SOURCE);
-    for (std::string line; std::getline (text, line);)
-        if (line.size() > 2 && line.front() == '[' && line.back() == ']')
-            names.insert (line.substr (1, line.size() - 2));
-    return names;
+    const auto names = undulor::test::factoryPresetNamesIn (UNDULOR_TEST_PRESET_SOURCE);
+    return { names.begin(), names.end() };
 }
 
 // A URID map for lilv's states: URIs numbered in the order they are first asked for.

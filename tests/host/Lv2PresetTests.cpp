@@ -3,6 +3,7 @@
 // files the build makes from the same text.
 
 #include "CraftedStates.h"
+#include "FactoryPresetNames.h"
 #include "HostStates.h"
 #include "HostTestSupport.h"
 #include "Lv2TestSupport.h"
@@ -27,17 +28,6 @@ using namespace undulor::lv2test;
 std::vector<presets::FactoryPreset> factoryPresets()
 {
     return presets::readFactoryPresets (juce::File (UNDULOR_TEST_PRESET_SOURCE));
-}
-
-// The presets' names, read without JUCE (the parameterised tests are registered before JUCE runs).
-std::vector<std::string> factoryPresetNames()
-{
-    std::vector<std::string> names;
-    std::ifstream text (UNDULOR_TEST_PRESET_SOURCE);
-    for (std::string line; std::getline (text, line);)
-        if (line.size() > 2 && line.front() == '[' && line.back() == ']')
-            names.push_back (line.substr (1, line.size() - 2));
-    return names;
 }
 
 juce::MemoryBlock vstPresetsOwnState (const juce::String& name)
@@ -145,7 +135,8 @@ TEST_P (Lv2FactoryPreset, RestoresWhatItsVstPresetRestores)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (EachPreset, Lv2FactoryPreset, ::testing::ValuesIn (factoryPresetNames()),
+INSTANTIATE_TEST_SUITE_P (EachPreset, Lv2FactoryPreset,
+                          ::testing::ValuesIn (undulor::test::factoryPresetNamesIn (UNDULOR_TEST_PRESET_SOURCE)),
                           [] (const ::testing::TestParamInfo<std::string>& param)
                           {
                               std::string name;

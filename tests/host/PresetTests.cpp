@@ -1,6 +1,7 @@
 // The factory presets as a host meets them: VST3 preset files loaded through JUCE's VST3 hosting
 // into the built bundle; presets a host saves; damaged preset files.
 
+#include "FactoryPresetNames.h"
 #include "HostTestSupport.h"
 #include "host/CommandLine.h"
 #include "host/ParameterSettings.h"
@@ -30,18 +31,6 @@ juce::File presetFolder()
 std::vector<presets::FactoryPreset> factoryPresets()
 {
     return presets::readFactoryPresets (juce::File (UNDULOR_TEST_PRESET_SOURCE));
-}
-
-// The presets' names in the text, read without JUCE: the parameterised tests are registered before
-// JUCE runs, and JUCE's leak detector counts objects that outlive it.
-std::vector<std::string> factoryPresetNames()
-{
-    std::vector<std::string> names;
-    std::ifstream text (UNDULOR_TEST_PRESET_SOURCE);
-    for (std::string line; std::getline (text, line);)
-        if (line.size() > 2 && line.front() == '[' && line.back() == ']')
-            names.push_back (line.substr (1, line.size() - 2));
-    return names;
 }
 
 juce::File fileOf (const presets::FactoryPreset& preset)
@@ -278,7 +267,9 @@ TEST_P (FactoryPresetFile, RendersFiniteAudioWithinTheOutputRange)
     EXPECT_GT (change, 1.0e-3f) << "the preset leaves the input unchanged";
 }
 
-INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetFile, ::testing::ValuesIn (factoryPresetNames()), testName);
+INSTANTIATE_TEST_SUITE_P (Factory, FactoryPresetFile,
+                          ::testing::ValuesIn (undulor::test::factoryPresetNamesIn (UNDULOR_TEST_PRESET_SOURCE)),
+                          testName);
 
 TEST (HostSavedPreset, ReloadsIntoAFreshInstance)
 {

@@ -319,4 +319,44 @@ private:
 
     juce::Component& shown;
 };
+/** An editor of a fresh processor, with the host's side of its parameters. Subclasses put it on a
+    stand-in window (`screen`) where the pointer or the keyboard must reach its controls. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        screen.reset();
+        editor.reset();
+        dispatchPendingMessages();
+    }
+
+    /** Sets a parameter as a host would, in its own units. */
+    void set (const juce::String& id, float value)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    float get (const juce::String& id)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        return parameter->convertFrom0to1 (parameter->getValue());
+    }
+
+    /** The text box a knob shows its value in. */
+    static juce::Label& textBoxOf (juce::Slider& knob)
+    {
+        for (auto* child : knob.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return *label;
+
+        throw std::runtime_error ("knob without a text box");
+    }
+
+    UndulorProcessor processor;
+    std::unique_ptr<UndulorEditor> editor = std::make_unique<UndulorEditor> (processor);
+    UndulorPanelInspector panel { editor->getPanel() };
+    std::unique_ptr<OnScreen> screen;
+};
 } // namespace undulor::test

@@ -11,36 +11,12 @@ namespace
 using undulor::test::dispatchPendingMessages;
 using undulor::test::OnScreen;
 
-class KnobTextEntry : public ::testing::Test
+class KnobTextEntry : public undulor::test::EditorFixture
 {
 protected:
-    void TearDown() override
+    void SetUp() override
     {
-        screen.reset();
-        editor.reset();
-        dispatchPendingMessages();
-    }
-
-    /** Sets a parameter as a host would, in its own units. */
-    void set (const juce::String& id, float value)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float get (const juce::String& id)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
-    static juce::Label& textBoxOf (juce::Slider& knob)
-    {
-        for (auto* child : knob.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                return *label;
-
-        throw std::runtime_error ("knob without a text box");
+        screen = std::make_unique<OnScreen> (*editor);
     }
 
     /** Opens the knob's value field, types `text` over what it shows and presses Return. */
@@ -89,11 +65,6 @@ protected:
             }
         }
     }
-
-    UndulorProcessor processor;
-    std::unique_ptr<UndulorEditor> editor = std::make_unique<UndulorEditor> (processor);
-    UndulorPanelInspector panel { editor->getPanel() };
-    std::unique_ptr<OnScreen> screen = std::make_unique<OnScreen> (*editor);
 };
 
 const std::nullopt_t keeps = std::nullopt;

@@ -11,29 +11,9 @@ const juce::String lockedWidthHint = "Width only applies to the PWM waveform.";
 const juce::String abruptWaveformHint =
     "Not available in Phase mode: abrupt jumps of the delay are heard as clicks or glides.";
 
-class ModeAttachment : public ::testing::Test
+class ModeAttachment : public undulor::test::EditorFixture
 {
 protected:
-    void TearDown() override
-    {
-        screen.reset();
-        editor.reset();
-        dispatchPendingMessages();
-    }
-
-    /** Sets a parameter as a host would, in its own units. */
-    void set (const juce::String& id, float value)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
-    float get (const juce::String& id)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        return parameter->convertFrom0to1 (parameter->getValue());
-    }
-
     void setMode (int mode)
     {
         set ("target", (float) mode);
@@ -46,25 +26,11 @@ protected:
         return *screen;
     }
 
-    juce::Label& textBoxOf (juce::Slider& knob)
-    {
-        for (auto* child : knob.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                return *label;
-
-        throw std::runtime_error ("knob without a text box");
-    }
-
     juce::Rectangle<int> expectedTipBounds (const juce::String& tip, juce::Point<int> positionInPanel)
     {
         auto& panelComponent = panel.panel;
         return panelComponent.getLookAndFeel().getTooltipBounds (tip, positionInPanel, panelComponent.getLocalBounds());
     }
-
-    UndulorProcessor processor;
-    std::unique_ptr<UndulorEditor> editor = std::make_unique<UndulorEditor> (processor);
-    UndulorPanelInspector panel { editor->getPanel() };
-    std::unique_ptr<OnScreen> screen;
 };
 
 TEST_F (ModeAttachment, WaveformRestrictionAndWidthLockFollowTheMode)
