@@ -47,7 +47,7 @@ start_xvfb() {
 wait_for_window_and_output() {
     for _ in $(seq 300); do
         kill -0 "$app_pid" 2>/dev/null || fail "the application ended on its own"
-        if DISPLAY=":$display" xwininfo -root -tree 2>/dev/null | grep -q "\"$1\"" &&
+        if grep -q "\"$1\"" <<<"$(DISPLAY=":$display" xwininfo -root -tree 2>/dev/null)" &&
             grep -q "$2" "$scratch/output"; then
             return 0
         fi

@@ -21,7 +21,7 @@ DISPLAY=":$display" HOME="$scratch/home" ALSA_CONFIG_PATH="$scratch/asound.conf"
 app_pid=$!
 
 wait_for_window_and_output "No audio device" "no audio device"
-DISPLAY=":$display" xwininfo -root -tree | grep -q '"Undulor"' || fail "no window \"Undulor\""
+grep -q '"Undulor"' <<<"$(DISPLAY=":$display" xwininfo -root -tree)" || fail "no window \"Undulor\""
 
 # A moment for the editor's first frames, then the picture.
 sleep 1.5

@@ -41,11 +41,13 @@ app_pid=$!
 
 # The window, within a minute (Wine starts slowly on a busy machine).
 for _ in $(seq 1 120); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"Undulor"' && break
+    grep -q '"Undulor"' <<<"$(xwininfo -root -tree 2>/dev/null)" && break
     kill -0 "$app_pid" 2>/dev/null || { cat "$scratch/output"; fail "the application quit before showing its window"; }
     sleep 0.5
 done
-xwininfo -root -tree | grep -q '"Undulor"' || fail "no window \"Undulor\""
+# The window list read whole first: grep -q stops reading at its match, and under pipefail the
+# writer's broken pipe would fail the check.
+grep -q '"Undulor"' <<<"$(xwininfo -root -tree)" || fail "no window \"Undulor\""
 
 # Some seconds for the editor's first frames and the scope's traces, then the picture.
 sleep 4
