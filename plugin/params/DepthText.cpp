@@ -20,8 +20,8 @@ juce::String undulor::depthToText (int mode, double percent)
 std::optional<double> undulor::depthFromText (int mode, const juce::String& text)
 {
     // The shown text's "±" says the depth swings both ways: the number after it is the depth. A minus
-    // sign (also U+2212, as typographic texts write it) is a sign.
-    auto typed = text.trimStart().replaceCharacter (0x2212, '-').replaceCharacter (',', '.');
+    // sign (also U+2212, as typographic texts write it) is a sign; typedNumber reads it so.
+    auto typed = text.trimStart();
 
     if (typed.startsWithChar (0x00b1))
         typed = typed.substring (1);

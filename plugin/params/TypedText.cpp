@@ -7,8 +7,11 @@
 
 namespace undulor
 {
-std::optional<double> typedNumber (const juce::String& text)
+std::optional<double> typedNumber (const juce::String& typed)
 {
+    // A decimal comma reads as a point ("2,5 Hz" is 2.5, as a German or French keyboard types it) and
+    // the typographic minus (U+2212) as a minus.
+    const auto text = typed.replaceCharacter (0x2212, '-').replaceCharacter (',', '.');
     auto p = text.getCharPointer().findEndOfWhitespace();
     const bool negative = *p == '-';
 

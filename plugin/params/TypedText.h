@@ -6,9 +6,10 @@
 
 namespace undulor
 {
-/** The number a typed text starts with, after spaces and an optional sign: "2.5 Hz" is 2.5, "-3 %" is -3,
-    "inf" and an overflowing exponent are infinities. Nothing for a text that does not start with a number
-    (letters, an empty text, "nan", a lone sign or point). Any text is safe to pass. */
+/** The number a typed text starts with, after spaces and an optional sign: "2.5 Hz" and "2,5 Hz" are 2.5,
+    "-3 %" is -3 (also with the typographic minus, U+2212), "inf" and an overflowing exponent are
+    infinities. Nothing for a text that does not start with a number (letters, an empty text, "nan", a
+    lone sign or point). Any text is safe to pass. */
 std::optional<double> typedNumber (const juce::String& text);
 
 /** The index of the choice a typed text names, letter case and spaces not counted, with the usual short

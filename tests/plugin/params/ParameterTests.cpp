@@ -203,10 +203,15 @@ TEST_F (ParameterContract, TextToValueReadsTheLeadingNumberAndLimits)
         { "output", "+6.5 dB", 6.5f },         { "output", "-100", -24.0f },    { "target", "Pan", 3.0f },
         { "volumeDivision", "1/16 T", 15.0f }, { "panSync", "Sync", 1.0f },     { "phaseWaveform", "PWM", 4.0f },
         { "volumeDepth", "-3", 0.0f },         { "pitchWidth", "-50 %", 5.0f }, { "volumeRate", " .5", 0.5f },
+        // A decimal comma, as the depth field reads it.
+        { "volumeRate", "2,5 Hz", 2.5f },      { "output", "-1,5 dB", -1.5f },  { "pitchRate", "6,25", 6.25f },
     };
 
     for (const auto& c : cases)
         EXPECT_NEAR (valueFor (c.id, c.text), c.value, 1e-4f) << c.id << " '" << c.text << "'";
+
+    // The typographic minus (U+2212) is a minus.
+    EXPECT_NEAR (valueFor ("output", juce::String::charToString (0x2212) + "3 dB"), -3.0f, 1e-4f);
 }
 
 // A text that reads as no value of the parameter (as a host passes it through VST3's getParamValueByString)
