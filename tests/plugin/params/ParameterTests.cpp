@@ -197,13 +197,13 @@ TEST_F (ParameterContract, TextToValueReadsTheLeadingNumberAndLimits)
         float value;
     };
 
+    // The last row: a decimal comma, as the depth field reads it.
     const Case cases[] = {
         { "volumeRate", "2.5 Hz", 2.5f },      { "pitchRate", "0.2", 1.0f },    { "panRate", "400 Hz", 40.0f },
         { "volumeDepth", "42 %", 42.0f },      { "volumeWidth", "2", 5.0f },    { "output", "-3 dB", -3.0f },
         { "output", "+6.5 dB", 6.5f },         { "output", "-100", -24.0f },    { "target", "Pan", 3.0f },
         { "volumeDivision", "1/16 T", 15.0f }, { "panSync", "Sync", 1.0f },     { "phaseWaveform", "PWM", 4.0f },
         { "volumeDepth", "-3", 0.0f },         { "pitchWidth", "-50 %", 5.0f }, { "volumeRate", " .5", 0.5f },
-        // A decimal comma, as the depth field reads it.
         { "volumeRate", "2,5 Hz", 2.5f },      { "output", "-1,5 dB", -1.5f },  { "pitchRate", "6,25", 6.25f },
     };
 
