@@ -167,6 +167,7 @@ std::array<float, 8> frameRanges (const Signals<stereo>& signals, size_t length)
 }
 #endif
 
+// The full-rate rings' samples of a piece that does not wrap: the input mix, left and right.
 void storeStereo (float* __restrict input, float* __restrict left, float* __restrict right,
                   const float* __restrict inLeft, const float* __restrict inRight, const float* __restrict outLeft,
                   const float* __restrict outRight, size_t count) noexcept
