@@ -1,6 +1,7 @@
 // Stereo noise at 48 kHz through the engine in each mode, in blocks of 64 and 512, against a
 // reference loop that only multiplies the same blocks by a gain. Prints nanoseconds per stereo frame
-// and the ratio to the reference.
+// and the ratio to the reference; then, per mode and block, the cost with the scope capturing (as it
+// does while a scope view is open) next to the cost without, and what the capture adds.
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
+constexpr const char* captureSuffix = " with capture";
 constexpr int sourceLength = 48000;
 
 // One second of stereo noise; each iteration copies the next block of it into the working buffer,
@@ -136,9 +138,45 @@ public:
                          (result.name + " (" + std::to_string (result.repetitions) + ")").c_str(), result.nsPerFrame,
                          ratio);
         }
+
+        printCaptureSummary();
     }
 
 private:
+    const double* find (const std::string& name) const
+    {
+        auto found =
+            std::find_if (results.begin(), results.end(), [&] (const Result& result) { return result.name == name; });
+        return found != results.end() ? &found->nsPerFrame : nullptr;
+    }
+
+    // Per mode and block: ns per frame without and with the capture, and the capture's share
+    // (with - without) / without.
+    void printCaptureSummary() const
+    {
+        bool header = false;
+        for (const int blockSize : { 64, 512 })
+        {
+            for (const auto* mode : undulor::modeNames)
+            {
+                const auto suffix = "/" + std::to_string (blockSize);
+                const auto* without = find (mode + suffix);
+                const auto* with = find (std::string (mode) + captureSuffix + suffix);
+                if (without == nullptr || with == nullptr)
+                    continue;
+
+                if (! header)
+                {
+                    std::printf ("\n%-16s %14s %14s %16s\n", "mode/block", "without ns", "with capture",
+                                 "capture/without");
+                    header = true;
+                }
+                std::printf ("%-16s %14.3f %14.3f %16.3f\n", (mode + suffix).c_str(), *without, *with,
+                             (*with - *without) / *without);
+            }
+        }
+    }
+
     struct Result
     {
         std::string name;
@@ -160,13 +198,13 @@ int main (int argc, char** argv)
 
         for (int mode = 0; mode < undulor::numModes; ++mode)
         {
-            benchmark::RegisterBenchmark (undulor::modeNames[(size_t) mode], engine, mode, false, false)
-                ->Arg (blockSize);
+            const std::string name = undulor::modeNames[(size_t) mode];
+            benchmark::RegisterBenchmark (name.c_str(), engine, mode, false, false)->Arg (blockSize);
+            // As while a scope view is open: the engine writes the capture rings too.
+            benchmark::RegisterBenchmark ((name + captureSuffix).c_str(), engine, mode, false, true)->Arg (blockSize);
         }
 
-        // For information: the Pitch mode with the scope capturing, and on the baseline kernels.
-        benchmark::RegisterBenchmark ("Pitch with capture", engine, (int) undulor::pitchMode, false, true)
-            ->Arg (blockSize);
+        // For information: the Pitch mode on the baseline kernels.
         benchmark::RegisterBenchmark ("Pitch on SSE2 kernels", engine, (int) undulor::pitchMode, true, false)
             ->Arg (blockSize);
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -96,6 +97,11 @@ public:
     }
 
 private:
+    void decimate (ScopeBuffers& rings, const float* input, const float* left, const float* right, size_t count,
+                   bool stereo) noexcept;
+    void accumulate (const float* input, const float* left, const float* right, size_t count, bool stereo) noexcept;
+    void storeFrame (ScopeBuffers& rings, const std::array<float, 8>& frame) noexcept;
+
     ScopeFeed& published;
     bool interrupted = false;
     int samplesPerFrame = 8;

@@ -1,6 +1,10 @@
 // The audio thread's side of the scope capture: what it writes into the rings, and when.
 #include "tests/plugin/EngineTestSupport.h"
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <thread>
 
 namespace
@@ -259,5 +263,231 @@ TEST (ScopeCapture, ReaderSeesConsecutiveSamplesWhileTheAudioThreadWrites)
     }
     audio.join();
     EXPECT_GT (checkedWindows, 20);
+}
+// The capture's writer against a plain one that stores sample by sample, as a reader expects the rings:
+// the full-rate rings hold the input mix and both outputs; every `decimation` samples one frame of each
+// ring's minimum and maximum, folded in order with std::min and std::max (so a NaN counts only as a
+// frame's first sample, and of equal values such as -0 and +0 the first one is kept); closing drops the
+// partial frame and the next captured block restarts the readers; preparation restarts the frame.
+class PlainWriter
+{
+public:
+    PlainWriter (std::uint64_t fullStart, std::uint64_t decimatedStart)
+        : fullCount (fullStart), decimatedCount (decimatedStart), full (3, std::vector<float> (Rings::fullLength)),
+          decimated (8, std::vector<float> (Rings::decimatedLength))
+    {
+    }
+
+    void prepare (int decimation)
+    {
+        samplesPerFrame = decimation;
+        counter = 0;
+    }
+
+    void block (bool captured, const float* inLeft, const float* inRight, const float* outLeft, const float* outRight,
+                int numSamples, bool stereo)
+    {
+        if (! captured)
+        {
+            counter = 0;
+            interrupted = true;
+            return;
+        }
+        if (interrupted)
+        {
+            interrupted = false;
+            fullRestart = fullCount;
+            decimatedRestart = decimatedCount;
+        }
+
+        for (size_t i = 0; i < (size_t) numSamples; ++i)
+        {
+            const float left = outLeft[i];
+            const float right = stereo ? outRight[i] : left;
+            const std::array<float, 4> values { stereo ? (inLeft[i] + inRight[i]) * 0.5f : inLeft[i],
+                                                stereo ? (left + right) * 0.5f : left, left, right };
+
+            const auto slot = (size_t) (fullCount++ % Rings::fullLength);
+            full[0][slot] = values[0];
+            full[1][slot] = left;
+            full[2][slot] = right;
+
+            for (size_t k = 0; k < 4; ++k)
+            {
+                low[k] = counter == 0 ? values[k] : std::min (low[k], values[k]);
+                high[k] = counter == 0 ? values[k] : std::max (high[k], values[k]);
+            }
+
+            if (++counter == samplesPerFrame)
+            {
+                counter = 0;
+                const auto frame = (size_t) (decimatedCount++ % Rings::decimatedLength);
+                for (size_t k = 0; k < 4; ++k)
+                {
+                    decimated[2 * k][frame] = low[k];
+                    decimated[2 * k + 1][frame] = high[k];
+                }
+            }
+        }
+    }
+
+    std::uint64_t fullCount, decimatedCount, fullRestart = 0, decimatedRestart = 0;
+    std::vector<std::vector<float>> full;      // input mix, left, right
+    std::vector<std::vector<float>> decimated; // min and max of: input mix, output mix, left, right
+
+private:
+    int samplesPerFrame = 1, counter = 0;
+    bool interrupted = false;
+    std::array<float, 4> low {}, high {};
+};
+
+std::array<const float*, 3> fullRings (const Rings& rings)
+{
+    return { rings.input.get(), rings.left.get(), rings.right.get() };
+}
+
+std::array<const float*, 8> decimatedRings (const Rings& rings)
+{
+    return { rings.inputMin.get(), rings.inputMax.get(), rings.outputMin.get(), rings.outputMax.get(),
+             rings.leftMin.get(),  rings.leftMax.get(),  rings.rightMin.get(),  rings.rightMax.get() };
+}
+
+// Bit for bit, so that the sign of zero counts, except that any NaN equals any other (which of two NaNs
+// a sum passes on depends on the order the compiler puts its operands in); `first` and `last` are counts,
+// the ring wraps.
+::testing::AssertionResult sameBits (const float* actual, const std::vector<float>& expected, std::uint64_t first,
+                                     std::uint64_t last)
+{
+    const auto length = (std::uint64_t) expected.size();
+    for (auto count = first; count < last; ++count)
+    {
+        const auto slot = (size_t) (count % length);
+        if (std::memcmp (&actual[slot], &expected[slot], sizeof (float)) != 0 &&
+            ! (std::isnan (actual[slot]) && std::isnan (expected[slot])))
+            return ::testing::AssertionFailure()
+                   << "at count " << count << " (slot " << slot << "): " << actual[slot] << " instead of "
+                   << expected[slot] << (std::signbit (expected[slot]) ? " (negative)" : "");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Random blocks of noise, now and then with NaNs, infinities, signed zeros and runs of equal values.
+void fillBlock (std::mt19937& random, std::vector<float>& samples, int numSamples)
+{
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> kinds (0, 4), pick (0, 7);
+    const int kind = kinds (random);
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::array<float, 8> specials { nan, -nan, inf, -inf, 0.0f, -0.0f, 0.5f, -0.5f };
+
+    for (size_t i = 0; i < (size_t) numSamples; ++i)
+    {
+        switch (kind)
+        {
+            case 0:
+                samples[i] = uniform (random);
+                break;
+            case 1:
+                samples[i] = pick (random) == 0 ? specials[(size_t) pick (random)] : uniform (random);
+                break;
+            case 2:
+                samples[i] = pick (random) < 4 ? 0.0f : -0.0f;
+                break; // silence of either sign
+            case 3:
+                samples[i] = specials[(size_t) pick (random) % 8];
+                break;
+            default:
+                samples[i] = pick (random) < 2 ? uniform (random) : (i % 3 == 0 ? 0.0f : -0.0f);
+                break;
+        }
+    }
+}
+
+TEST (ScopeCapture, WriterMatchesAPlainSampleBySampleWriter)
+{
+    struct Row
+    {
+        double rate;
+        bool stereo;
+    };
+
+    for (const auto& row :
+         { Row { 48000.0, true }, Row { 44100.0, true }, Row { 96000.0, false }, Row { 8000.0, true },
+           Row { 8000.0, false }, Row { 192000.0, true }, Row { 22050.0, false }, Row { 48000.0, false } })
+    {
+        SCOPED_TRACE (::testing::Message() << row.rate << (row.stereo ? " stereo" : " mono"));
+        std::mt19937 random ((unsigned) row.rate + (row.stereo ? 1u : 0u));
+
+        // The counts start shortly before both rings wrap (and far from zero), so that blocks straddle
+        // the wraps early.
+        undulor::ScopeFeed feed;
+        const std::uint64_t fullStart = 3 * (std::uint64_t) Rings::fullLength - 20011;
+        const std::uint64_t decimatedStart = 5 * (std::uint64_t) Rings::decimatedLength - 1999;
+        feed.scopeFullWritePos = fullStart;
+        feed.scopeDecimatedWritePos = decimatedStart;
+        undulor::ScopeCapture capture (feed);
+        PlainWriter plain (fullStart, decimatedStart);
+
+        capture.prepare (row.rate);
+        plain.prepare (capture.decimation());
+        feed.startScopeCapture();
+        const auto& rings = *feed.liveScopeBuffers.load();
+
+        std::uniform_int_distribution<int> sizes (1, 4096), small (1, 40), chance (0, 99);
+        std::vector<std::vector<float>> channels (4, std::vector<float> (4096));
+        std::uint64_t written = 0;
+        bool active = true;
+
+        for (int block = 0; written < 3 * (std::uint64_t) Rings::fullLength / 2; ++block)
+        {
+            const int roll = chance (random);
+            if (roll < 8) // switched off or on between blocks
+            {
+                active = ! active;
+                active ? feed.startScopeCapture() : feed.stopScopeCapture();
+            }
+            else if (roll < 10) // prepared again, at the same rate or another
+            {
+                capture.prepare (roll == 8 ? row.rate : row.rate * 2.0);
+                plain.prepare (capture.decimation());
+            }
+
+            const int numSamples = chance (random) < 30 ? small (random) : sizes (random);
+            for (auto& channel : channels)
+                fillBlock (random, channel, numSamples);
+
+            const auto fullBefore = plain.fullCount, decimatedBefore = plain.decimatedCount;
+            auto* armed = capture.arm();
+            ASSERT_EQ (armed != nullptr, active) << "block " << block;
+            if (armed != nullptr)
+                capture.write (*armed, channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data(),
+                               numSamples, row.stereo);
+            capture.finish (armed != nullptr);
+            plain.block (active, channels[0].data(), channels[1].data(), channels[2].data(), channels[3].data(),
+                         numSamples, row.stereo);
+            written += active ? (std::uint64_t) numSamples : 0;
+
+            ASSERT_EQ (feed.scopeFullWritePos.load(), plain.fullCount) << "block " << block;
+            ASSERT_EQ (feed.scopeDecimatedWritePos.load(), plain.decimatedCount) << "block " << block;
+            ASSERT_EQ (feed.scopeFullRestartPos.load(), plain.fullRestart) << "block " << block;
+            ASSERT_EQ (feed.scopeDecimatedRestartPos.load(), plain.decimatedRestart) << "block " << block;
+            for (size_t k = 0; k < 3; ++k)
+                ASSERT_TRUE (sameBits (fullRings (rings)[k], plain.full[k], fullBefore, plain.fullCount))
+                    << "full ring " << k << ", block " << block << " of " << numSamples;
+            for (size_t k = 0; k < 8; ++k)
+                ASSERT_TRUE (
+                    sameBits (decimatedRings (rings)[k], plain.decimated[k], decimatedBefore, plain.decimatedCount))
+                    << "decimated ring " << k << ", block " << block << " of " << numSamples;
+        }
+
+        // Both rings went round; everything in them, written or not, is the same.
+        EXPECT_GT (plain.fullCount - fullStart, (std::uint64_t) 20011);
+        EXPECT_GT (plain.decimatedCount - decimatedStart, (std::uint64_t) 1999);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_TRUE (sameBits (fullRings (rings)[k], plain.full[k], 0, Rings::fullLength)) << "full ring " << k;
+        for (size_t k = 0; k < 8; ++k)
+            EXPECT_TRUE (sameBits (decimatedRings (rings)[k], plain.decimated[k], 0, Rings::decimatedLength))
+                << "decimated ring " << k;
+    }
 }
 } // namespace
