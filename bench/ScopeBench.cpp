@@ -89,6 +89,9 @@ struct CapturedScope
         processor.scopeMs[(size_t) mode].store (ms);
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
+        // One accent colour for every instance (each new one draws its own): pictures of two runs
+        // compare pixel by pixel.
+        processor.accentHue.store (0.6f);
 
         view = std::make_unique<ScopeView> (processor);
         view->setSize (viewWidth, viewHeight);
