@@ -4,6 +4,7 @@
 #include "velmor/LookAndFeel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1051,11 +1052,79 @@ inline void blendPixel (juce::PixelRGB& pixel, juce::PixelARGB colour, int level
         pixel.blend (colour, (juce::uint32) std::min (level, 255));
 }
 
+// One colour at one coverage (1 to 255, or 256 for a colour not opaque) blended over many pixels,
+// with the very result of blendPixel: there each channel comes out as
+// min (255, colour's channel * level / 256 + pixel's channel * (256 - colour's alpha * level / 256) / 256),
+// in whole numbers, so that it depends on the pixel's own channel alone and is looked up in a table
+// worked out once per colour and coverage.
+class RunBlend
+{
+public:
+    bool isFor (juce::PixelARGB c, int l) const noexcept
+    {
+        return level == l && colour.getNativeARGB() == c.getNativeARGB();
+    }
+
+    void prepare (juce::PixelARGB c, int l) noexcept
+    {
+        colour = c;
+        level = l;
+        const auto extra = (juce::uint32) std::min (l, 255);
+        const auto share = [extra] (juce::uint8 channel) { return (extra * channel) >> 8; };
+        const juce::uint32 alpha = 0x100 - share (c.getAlpha());
+        const juce::uint32 red = share (c.getRed()), green = share (c.getGreen()), blue = share (c.getBlue());
+
+        for (juce::uint32 v = 0; v < 256; ++v)
+        {
+            const auto kept = (v * alpha) >> 8;
+            reds[v] = (juce::uint8) std::min (red + kept, 255u);
+            greens[v] = (juce::uint8) std::min (green + kept, 255u);
+            blues[v] = (juce::uint8) std::min (blue + kept, 255u);
+        }
+    }
+
+    void apply (juce::PixelRGB& pixel) const noexcept
+    {
+        pixel.setARGB (255, reds[pixel.getRed()], greens[pixel.getGreen()], blues[pixel.getBlue()]);
+    }
+
+private:
+    juce::PixelARGB colour;
+    int level = -1;
+    std::array<juce::uint8, 256> reds {}, greens {}, blues {};
+};
+
+// The tables of the last few colours and coverages used, for the long runs of rows a rectangle
+// covers at one level: at scale 0.75 a column's rows take two or three levels, the same in every
+// column.
+class RunBlends
+{
+public:
+    const RunBlend& get (juce::PixelARGB colour, int level) noexcept
+    {
+        for (const auto& blend : blends)
+            if (blend.isFor (colour, level))
+                return blend;
+
+        auto& blend = blends[next];
+        next = (next + 1) % blends.size();
+        blend.prepare (colour, level);
+        return blend;
+    }
+
+private:
+    std::array<RunBlend, 4> blends;
+    size_t next = 0;
+};
+
+// Rows shorter than this are blended one by one (a table costs a few hundred pixels' blends).
+constexpr int shortestTabledRun = 24;
+
 // A rectangle in pixels filled with anti-aliased edges: each pixel covered by the fraction of its
 // area inside, measured in 256ths of a pixel as JUCE's edge tables measure it. Returns the pixels
 // it touched. Column by column: the scope's columns are one pixel wide and tall.
 juce::Rectangle<int> fillRectPixels (juce::Image::BitmapData& pixels, juce::Rectangle<float> r, juce::PixelARGB colour,
-                                     int clipLeft, int clipRight)
+                                     int clipLeft, int clipRight, RunBlends& blends)
 {
     const auto toFixed = [] (float v) { return (int) std::floor (v * 256.0f); };
     const int left = std::max (toFixed (r.getX()), std::max (clipLeft, 0) * 256);
@@ -1086,6 +1155,12 @@ juce::Rectangle<int> fillRectPixels (juce::Image::BitmapData& pixels, juce::Rect
         {
             for (int y = firstRow + 1; y < lastRow; ++y)
                 at (y).set (colour);
+        }
+        else if (lastRow - firstRow - 1 >= shortestTabledRun && columnCover > 0)
+        {
+            const auto& blend = blends.get (colour, columnCover);
+            for (int y = firstRow + 1; y < lastRow; ++y)
+                blend.apply (at (y));
         }
         else
         {
@@ -1174,6 +1249,8 @@ void ScopeView::rasteriseTraces (juce::Image::BitmapData& pixels, const Frame& f
 void ScopeView::drawColumnLane (juce::Image::BitmapData& pixels, const ColumnLane& lane, ShownLane& drawn, float scale,
                                 int firstColumn, int endColumn, int clipLeft, int clipRight)
 {
+    RunBlends blends;
+
     for (const auto& range : lane.ranges)
     {
         const auto colour = range.colour.getPixelARGB();
@@ -1188,7 +1265,7 @@ void ScopeView::drawColumnLane (juce::Image::BitmapData& pixels, const ColumnLan
                 const auto touched = fillRectPixels (pixels,
                                                      juce::Rectangle<float>::leftTopRightBottom (
                                                          left * scale, top * scale, right * scale, bottom * scale),
-                                                     colour, clipLeft, clipRight);
+                                                     colour, clipLeft, clipRight, blends);
 
                 for (int x = touched.getX(); x < touched.getRight() && x < (int) drawn.top.size(); ++x)
                 {

@@ -96,7 +96,7 @@ struct TraceKernelsFor
             return false;
 
         column = { top, bottom, bottom + 1, bottom };
-        fullRows (path, first, end, cx, reach, height, column);
+        fullRows (path, first, end, cx, reach, height, highest - lowest, column);
 
         // The other rows, top to bottom, a vector of them at a time: those above the full ones, then
         // those below (or all of them).
@@ -108,15 +108,18 @@ struct TraceKernelsFor
 
     // The rows wholly inside the stroke: the trace's heights within `within` of the column's centre (a
     // little less than reach - 1, so that float rounding cannot take one of them out of a full level).
-    // With a thin stroke (`within` under half a pixel: scales below about 1.3) they are few, and
-    // measuring them costs less than finding them: none then. Measured, such a row gets the full
-    // level all the same.
+    // With a thin stroke (`within` under half a pixel: scales below about 1.3) they are few where the
+    // trace is gentle, and measuring them costs less than finding them: none then, unless the
+    // segments near the column rise or fall by a vector of rows or more (dense noise: a steep segment
+    // crossing the column's middle fills a run of rows). Below about scale 0.9 (`within` under an
+    // eighth of a pixel) even such runs are too short to pay for the search. Measured, such a row
+    // gets the full level all the same.
     static void fullRows (const undulor::TracePath& path, int first, int end, float cx, float reach, int height,
-                          undulor::TraceColumn& column)
+                          float span, undulor::TraceColumn& column)
     {
         const float within = reach - 1.0f - 1.0f / 256.0f;
 
-        if (within < 0.5f)
+        if (within < 0.125f || (within < 0.5f && span < (float) lanes))
             return;
 
         const float* xs = path.xs.data();

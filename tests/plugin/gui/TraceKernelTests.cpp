@@ -213,6 +213,39 @@ TEST_P (TraceKernel, CoverageFallsOffOverThePixelAtTheStrokesEdge)
     }
 }
 
+// With the thin stroke of scale 1 a steep stretch of trace through a column's middle (dense noise)
+// still has its rows wholly inside the stroke reported as full rather than measured one by one.
+TEST_P (TraceKernel, ASteepTraceThroughAThinStrokesColumnReportsItsFullRows)
+{
+    const auto& kernels = *GetParam();
+    undulor::TracePath path;
+    const float reach = 1.25f; // scale 1
+
+    for (const auto& p : std::vector<Point> { { 9.0f, 15.0f }, { 10.45f, 2.0f }, { 10.55f, 28.0f }, { 12.0f, 15.0f } })
+        path.add (p.x, p.y);
+    path.finish();
+
+    std::vector<std::int32_t> levels ((size_t) (30 + undulor::traceLevelsSpare), 999);
+    undulor::TraceColumn column;
+    int segment = 0;
+
+    // Left to right, as the scope takes the columns, up to column 10.
+    bool covered = false;
+    for (int x = 0; x <= 10; ++x)
+    {
+        column = {};
+        covered = kernels.coverColumn (path, x, reach, 30, segment, levels.data(), column);
+    }
+
+    ASSERT_TRUE (covered);
+
+    // Rows 2 to 27 lie within 0.05 of the trace across the column.
+    EXPECT_LE (column.fullTop, 3);
+    EXPECT_GE (column.fullBottom, 26);
+    EXPECT_GE (column.fullTop, column.top);
+    EXPECT_LE (column.fullBottom, column.bottom);
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryRunnableInstructionSet, TraceKernel, ::testing::ValuesIn (runnableKernels()),
                           kernelName);
 } // namespace
