@@ -431,6 +431,7 @@ private:
 
         if (view->getWidth() != width || view->getHeight() != height)
         {
+            editor.reset(); // before its window, as below
             std::fprintf (stderr, "the editor took %d x %d for %d x %d\n", view->getWidth(), view->getHeight(), width,
                           height);
             return false;
