@@ -31,7 +31,8 @@ if [[ "$which" == editor* ]]; then
     programs=()
     [[ "$which" != "editor-hosted" ]] && programs+=(undulor_editor_bench)
     [[ "$which" != "editor-in-process" ]] && programs+=(undulor_editor_host_bench)
-    cmake --build build-release -j "$(nproc)" --target "${programs[@]}"
+    # The build's lines to stderr: stdout holds only the tables.
+    cmake --build build-release -j "$(nproc)" --target "${programs[@]}" >&2
     for program in "${programs[@]}"; do
         # A display of its own, whether or not one is open: the figures must not depend on a desktop.
         xvfb-run -a -s "-screen 0 1600x1200x24" "build-release/bench/$program" "$@"
