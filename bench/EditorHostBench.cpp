@@ -207,35 +207,50 @@ void dispatchPending()
     }
 }
 
-/** Sets properties of the plug-in's own state (a mode's scope window, the accent hue) the way a host
-    restores a saved state: the state the hosting saves is read, changed and handed back. JUCE's VST3
-    hosting keeps the plug-in's state in base 64 in the IComponent element of its own XML. */
-bool setStateProperties (juce::AudioPluginInstance& instance, const juce::NamedValueSet& properties)
+/** The plug-in's own state inside the state JUCE's VST3 hosting saves for the instance (its XML,
+    whose IComponent element holds what the plug-in wrote, in base 64), with the hosting's XML. */
+struct HostedState
+{
+    std::unique_ptr<juce::XmlElement> host, own;
+};
+
+HostedState readState (juce::AudioPluginInstance& instance)
 {
     juce::MemoryBlock hostState;
     instance.getStateInformation (hostState);
-    const auto host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = host != nullptr ? host->getChildByName ("IComponent") : nullptr;
+    HostedState state;
+    state.host = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
 
-    if (component == nullptr)
-        return false;
+    if (auto* component = state.host != nullptr ? state.host->getChildByName ("IComponent") : nullptr)
+    {
+        juce::MemoryBlock data;
+        data.fromBase64Encoding (component->getAllSubText());
+        state.own = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    }
+    return state;
+}
 
-    juce::MemoryBlock data;
-    data.fromBase64Encoding (component->getAllSubText());
-    const auto own = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+/** Sets properties of the plug-in's own state (a mode's scope window, the accent hue) the way a host
+    restores a saved state: the state the hosting saves is read, changed and handed back. */
+bool setStateProperties (juce::AudioPluginInstance& instance, const juce::NamedValueSet& properties)
+{
+    const auto state = readState (instance);
 
-    if (own == nullptr)
+    if (state.own == nullptr)
         return false;
 
     for (const auto& property : properties)
-        own->setAttribute (property.name, property.value.toString());
+        state.own->setAttribute (property.name, property.value.toString());
 
     // Only the plug-in's part: the wrapper's private data (the host's bypass, unused here) is left out.
     juce::MemoryBlock changed;
-    juce::AudioProcessor::copyXmlToBinary (*own, changed);
+    juce::AudioProcessor::copyXmlToBinary (*state.own, changed);
+    auto* component = state.host->getChildByName ("IComponent");
     component->deleteAllTextElements();
     component->addTextElement (changed.toBase64Encoding());
-    juce::AudioProcessor::copyXmlToBinary (*host, hostState);
+
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (*state.host, hostState);
     instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
     return true;
 }
@@ -492,6 +507,13 @@ private:
 
         if (! setStateProperties (instance, properties))
             throw undulor::host::ToolError ("the instance's state is not one of JUCE's VST3 hosting");
+
+        // What the instance saves now holds the window: the plug-in took it.
+        const auto state = readState (instance);
+        const auto held = state.own != nullptr ? state.own->getDoubleAttribute (scopeMsPropertyId (mode)) : 0.0;
+        if (std::abs (held - (double) windowMs) > 0.01)
+            throw undulor::host::ToolError ("the plug-in holds a window of " + juce::String (held) + " ms for " +
+                                            juce::String (windowMs) + " ms");
 
         undulor::host::applySetting (instance, juce::String ("target=") + undulor::modeNames[(size_t) mode]);
         dispatchPending();
