@@ -12,7 +12,11 @@
 
 #include "tests/vst3/Vst3TestHost.h"
 
+#include <sanitizer/allocator_interface.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -24,18 +28,60 @@ namespace vst = Steinberg::Vst;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-// One instance for the whole run, set back to its first state before each input.
+// Blocks allocated and freed, by any thread, as libFuzzer counts them: after an input that ends with
+// more allocated than freed it runs the input again and then scans the heap for leaks.
+std::atomic<std::uint64_t> allocations { 0 }, releases { 0 };
+
+void countAllocation (const volatile void*, size_t)
+{
+    allocations.fetch_add (1, std::memory_order_relaxed);
+}
+
+void countRelease (const volatile void*)
+{
+    releases.fetch_add (1, std::memory_order_relaxed);
+}
+
+// A message posted to the message thread, to wait until it, and so every message posted before it,
+// has been delivered.
+class Fence : public juce::MessageManager::MessageBase
+{
+public:
+    void passThrough()
+    {
+        delivered.reset();
+        if (post())
+            delivered.wait();
+    }
+
+private:
+    void messageCallback() override
+    {
+        delivered.signal();
+    }
+
+    juce::WaitableEvent delivered;
+};
+
+// One instance for the whole run, in its first state when each input begins. It is set back after each
+// input rather than before the next, so that the state an input leaves does not count as allocated by
+// it; and when the input still ends with more blocks allocated than freed, it waits for the message
+// thread to take the messages the plug-in posted (a state restore posts one) off its queue, whose
+// storage is freed there. Without both, libFuzzer's leak check ran for about half the inputs.
 struct Harness
 {
     Harness() : plugin (sampleRate, blockSize)
     {
         firstState = plugin.getState();
         check (firstState.getSize() > 0, "the component saves a state");
+        plugin.setState (firstState.getData(), firstState.getSize());
+        check (plugin.getState() == firstState, "the component's first state restores the same");
     }
 
     undulor::vst3test::Plugin plugin;
     juce::MemoryBlock firstState;
     bool holdsFirstState = true; // most inputs are not a state the plug-in takes and change nothing
+    juce::ReferenceCountedObjectPtr<Fence> fence { new Fence() };
     std::array<std::array<float, blockSize>, 2> channels {};
     undulor::vst3test::ParameterChanges changes;
     undulor::fuzz::TestTone tone { sampleRate };
@@ -72,13 +118,19 @@ void checkParametersInRange (Harness& h)
     }
 }
 
-// The component's state saved now restores and saves the same bytes again.
+// The component's state saved now restores and saves the same bytes again. What a restore makes of a
+// state the component saved depends on those bytes alone (each value saved is restored from them), so
+// the first state's round trip, checked when the harness is made, is not checked again: most inputs are
+// not a state the plug-in takes and leave it in its first state.
 void checkStateRoundTrip (Harness& h)
 {
     const auto saved = h.plugin.getState();
+    h.holdsFirstState = saved == h.firstState;
+    if (h.holdsFirstState)
+        return;
+
     h.plugin.setState (saved.getData(), saved.getSize());
     check (h.plugin.getState() == saved, "the component's own state restores the same");
-    h.holdsFirstState = saved == h.firstState;
 }
 
 void fuzzState (Harness& h, const uint8_t* data, size_t size)
@@ -128,6 +180,7 @@ void fuzzParameters (Harness& h, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     harness = undulor::fuzz::initialiseWith<Harness>();
+    __sanitizer_install_malloc_and_free_hooks (countAllocation, countRelease);
     return 0;
 }
 
@@ -137,9 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return -1;
 
     const undulor::fuzz::Run run;
+    const auto allocatedBefore = allocations.load();
+    const auto freedBefore = releases.load();
     auto& h = *harness;
-    if (! h.holdsFirstState)
-        h.plugin.setState (h.firstState.getData(), h.firstState.getSize());
 
     if ((data[0] & 1) == 0)
     {
@@ -158,5 +211,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     playBlock (h, nullptr);
+
+    if (! h.holdsFirstState)
+    {
+        h.plugin.setState (h.firstState.getData(), h.firstState.getSize());
+        h.holdsFirstState = true;
+    }
+
+    if (allocations.load() - allocatedBefore > releases.load() - freedBefore)
+        h.fence->passThrough();
+
     return 0;
 }
