@@ -28,6 +28,11 @@ namespace vst = Steinberg::Vst;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
+// The blocks that carry a record's parameter changes are shorter: the wrapper applies the last point of
+// each parameter's changes, at whatever offset, before the block, so the length only sets how much the
+// engine renders (one of its chunks) between two sets of changes. The blocks after an input are whole.
+constexpr int changeBlockSize = 64;
+
 // Blocks allocated and freed, by any thread, as libFuzzer counts them: after an input that ends with
 // more allocated than freed it runs the input again and then scans the heap for leaks.
 std::atomic<std::uint64_t> allocations { 0 }, releases { 0 };
@@ -89,9 +94,9 @@ struct Harness
 
 Harness* harness = nullptr;
 
-void playBlock (Harness& h, undulor::vst3test::ParameterChanges* changes)
+void playBlock (Harness& h, undulor::vst3test::ParameterChanges* changes, int numSamples = blockSize)
 {
-    for (int i = 0; i < blockSize; ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         const auto sample = h.tone.next();
         h.channels[0][(size_t) i] = sample;
@@ -99,11 +104,11 @@ void playBlock (Harness& h, undulor::vst3test::ParameterChanges* changes)
     }
 
     float* buffers[] = { h.channels[0].data(), h.channels[1].data() };
-    check (h.plugin.process (buffers, buffers, blockSize, changes) == Steinberg::kResultTrue, "process succeeds");
+    check (h.plugin.process (buffers, buffers, numSamples, changes) == Steinberg::kResultTrue, "process succeeds");
 
     for (const auto& channel : h.channels)
-        for (const float sample : channel)
-            check (std::isfinite (sample), "finite output");
+        for (int i = 0; i < numSamples; ++i)
+            check (std::isfinite (channel[(size_t) i]), "finite output");
 }
 
 void checkParametersInRange (Harness& h)
@@ -162,17 +167,17 @@ void fuzzParameters (Harness& h, const uint8_t* data, size_t size)
         }
         if (route != 0)
         {
-            h.changes.add (id, (Steinberg::int32) (data[at + 1] % blockSize), value);
+            h.changes.add (id, (Steinberg::int32) (data[at + 1] % changeBlockSize), value);
             if (++inBlock == 8)
             {
-                playBlock (h, &h.changes);
+                playBlock (h, &h.changes, changeBlockSize);
                 h.changes.clear();
                 inBlock = 0;
             }
         }
     }
 
-    playBlock (h, &h.changes);
+    playBlock (h, &h.changes, changeBlockSize);
     h.changes.clear();
 }
 } // namespace
