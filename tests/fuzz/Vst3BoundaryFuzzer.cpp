@@ -34,15 +34,16 @@ constexpr int blockSize = 256;
 constexpr int changeBlockSize = 64;
 
 // Blocks allocated and freed, by any thread, as libFuzzer counts them: after an input that ends with
-// more allocated than freed it runs the input again and then scans the heap for leaks.
+// more allocated than freed it runs the input again and then scans the heap for leaks. The counting
+// runs on every allocation and carries no coverage instrumentation.
 std::atomic<std::uint64_t> allocations { 0 }, releases { 0 };
 
-void countAllocation (const volatile void*, size_t)
+__attribute__ ((no_sanitize ("coverage"))) void countAllocation (const volatile void*, size_t)
 {
     allocations.fetch_add (1, std::memory_order_relaxed);
 }
 
-void countRelease (const volatile void*)
+__attribute__ ((no_sanitize ("coverage"))) void countRelease (const volatile void*)
 {
     releases.fetch_add (1, std::memory_order_relaxed);
 }
