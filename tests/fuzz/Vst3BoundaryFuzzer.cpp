@@ -95,21 +95,38 @@ struct Harness
 
 Harness* harness = nullptr;
 
-void playBlock (Harness& h, undulor::vst3test::ParameterChanges* changes, int numSamples = blockSize)
+// The loops over samples carry no coverage instrumentation: they branch on nothing an input decides,
+// and ran a counted comparison for every sample.
+__attribute__ ((no_sanitize ("coverage"))) void fillWithTone (Harness& h, int numSamples)
 {
+    auto* left = h.channels[0].data();
+    auto* right = h.channels[1].data();
+
     for (int i = 0; i < numSamples; ++i)
     {
         const auto sample = h.tone.next();
-        h.channels[0][(size_t) i] = sample;
-        h.channels[1][(size_t) i] = -sample;
+        left[i] = sample;
+        right[i] = -sample;
     }
+}
+
+__attribute__ ((no_sanitize ("coverage"))) bool allFinite (const Harness& h, int numSamples)
+{
+    for (const auto& channel : h.channels)
+        for (int i = 0; i < numSamples; ++i)
+            if (! std::isfinite (channel.data()[i]))
+                return false;
+
+    return true;
+}
+
+void playBlock (Harness& h, undulor::vst3test::ParameterChanges* changes, int numSamples = blockSize)
+{
+    fillWithTone (h, numSamples);
 
     float* buffers[] = { h.channels[0].data(), h.channels[1].data() };
     check (h.plugin.process (buffers, buffers, numSamples, changes) == Steinberg::kResultTrue, "process succeeds");
-
-    for (const auto& channel : h.channels)
-        for (int i = 0; i < numSamples; ++i)
-            check (std::isfinite (channel[(size_t) i]), "finite output");
+    check (allFinite (h, numSamples), "finite output");
 }
 
 void checkParametersInRange (Harness& h)
@@ -127,16 +144,17 @@ void checkParametersInRange (Harness& h)
 // The component's state saved now restores and saves the same bytes again. What a restore makes of a
 // state the component saved depends on those bytes alone (each value saved is restored from them), so
 // the first state's round trip, checked when the harness is made, is not checked again: most inputs are
-// not a state the plug-in takes and leave it in its first state.
-void checkStateRoundTrip (Harness& h)
+// not a state the plug-in takes and leave it in its first state. Returns whether it restored a state.
+bool checkStateRoundTrip (Harness& h)
 {
     const auto saved = h.plugin.getState();
     h.holdsFirstState = saved == h.firstState;
     if (h.holdsFirstState)
-        return;
+        return false;
 
     h.plugin.setState (saved.getData(), saved.getSize());
     check (h.plugin.getState() == saved, "the component's own state restores the same");
+    return true;
 }
 
 void fuzzState (Harness& h, const uint8_t* data, size_t size)
@@ -204,7 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         fuzzState (h, data + 1, size - 1);
         checkParametersInRange (h);
-        checkStateRoundTrip (h);
+
+        // The instance played after the state; it plays again if the round trip restored one since.
+        if (checkStateRoundTrip (h))
+            playBlock (h, nullptr);
     }
     else
     {
@@ -214,9 +235,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto saved = h.plugin.getState();
         h.plugin.setState (saved.getData(), saved.getSize());
         h.holdsFirstState = false;
+        playBlock (h, nullptr);
     }
-
-    playBlock (h, nullptr);
 
     if (! h.holdsFirstState)
     {
