@@ -12,11 +12,7 @@
 
 #include "tests/vst3/Vst3TestHost.h"
 
-#include <sanitizer/allocator_interface.h>
-
-#include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -33,47 +29,54 @@ constexpr int blockSize = 256;
 // engine renders (one of its chunks) between two sets of changes. The blocks after an input are whole.
 constexpr int changeBlockSize = 64;
 
-// Blocks allocated and freed, by any thread, as libFuzzer counts them: after an input that ends with
-// more allocated than freed it runs the input again and then scans the heap for leaks. The counting
-// runs on every allocation and carries no coverage instrumentation.
-std::atomic<std::uint64_t> allocations { 0 }, releases { 0 };
-
-__attribute__ ((no_sanitize ("coverage"))) void countAllocation (const volatile void*, size_t)
-{
-    allocations.fetch_add (1, std::memory_order_relaxed);
-}
-
-__attribute__ ((no_sanitize ("coverage"))) void countRelease (const volatile void*)
-{
-    releases.fetch_add (1, std::memory_order_relaxed);
-}
-
-// A message posted to the message thread, to wait until it, and so every message posted before it,
-// has been delivered.
-class Fence : public juce::MessageManager::MessageBase
+// The wrapper's message thread is held in this message's callback while an input runs, as a host's
+// message thread is while it calls the plug-in, and let go at the end of each input: it then delivers
+// what was posted meanwhile (a state restore posts a message, the timers theirs) and comes back to the
+// hold, posted again behind them. libFuzzer counts the blocks allocated and freed during an input and,
+// when more were allocated, runs the input again and scans the heap for leaks; a message still queued
+// when an input ended (the queue's storage is freed on the message thread) counted so. The thread,
+// held rather than idle, takes the hold again at once: idle, it looks at its queue once a millisecond.
+class MessageThreadHold : public juce::MessageManager::MessageBase
 {
 public:
-    void passThrough()
+    /** Holds the message thread once every message posted before has been delivered. */
+    void take()
     {
-        delivered.reset();
-        if (post())
-            delivered.wait();
+        entered.reset();
+        const auto posted = post();
+        release();
+
+        if (posted)
+        {
+            entered.wait();
+            held = true;
+        }
+    }
+
+    /** Lets the message thread go on. */
+    void release()
+    {
+        if (held)
+        {
+            held = false;
+            released.signal();
+        }
     }
 
 private:
     void messageCallback() override
     {
-        delivered.signal();
+        entered.signal();
+        released.wait();
     }
 
-    juce::WaitableEvent delivered;
+    juce::WaitableEvent entered, released;
+    bool held = false;
 };
 
 // One instance for the whole run, in its first state when each input begins. It is set back after each
 // input rather than before the next, so that the state an input leaves does not count as allocated by
-// it; and when the input still ends with more blocks allocated than freed, it waits for the message
-// thread to take the messages the plug-in posted (a state restore posts one) off its queue, whose
-// storage is freed there. Without both, libFuzzer's leak check ran for about half the inputs.
+// it (see MessageThreadHold).
 struct Harness
 {
     Harness() : plugin (sampleRate, blockSize)
@@ -82,12 +85,21 @@ struct Harness
         check (firstState.getSize() > 0, "the component saves a state");
         plugin.setState (firstState.getData(), firstState.getSize());
         check (plugin.getState() == firstState, "the component's first state restores the same");
+        hold->take();
     }
+
+    ~Harness()
+    {
+        hold->release();
+    }
+
+    Harness (const Harness&) = delete;
+    Harness& operator= (const Harness&) = delete;
 
     undulor::vst3test::Plugin plugin;
     juce::MemoryBlock firstState;
     bool holdsFirstState = true; // most inputs are not a state the plug-in takes and change nothing
-    juce::ReferenceCountedObjectPtr<Fence> fence { new Fence() };
+    juce::ReferenceCountedObjectPtr<MessageThreadHold> hold { new MessageThreadHold() };
     std::array<std::array<float, blockSize>, 2> channels {};
     undulor::vst3test::ParameterChanges changes;
     undulor::fuzz::TestTone tone { sampleRate };
@@ -204,7 +216,6 @@ void fuzzParameters (Harness& h, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     harness = undulor::fuzz::initialiseWith<Harness>();
-    __sanitizer_install_malloc_and_free_hooks (countAllocation, countRelease);
     return 0;
 }
 
@@ -214,8 +225,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return -1;
 
     const undulor::fuzz::Run run;
-    const auto allocatedBefore = allocations.load();
-    const auto freedBefore = releases.load();
     auto& h = *harness;
 
     if ((data[0] & 1) == 0)
@@ -244,8 +253,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         h.holdsFirstState = true;
     }
 
-    if (allocations.load() - allocatedBefore > releases.load() - freedBefore)
-        h.fence->passThrough();
-
+    h.hold->take();
     return 0;
 }
