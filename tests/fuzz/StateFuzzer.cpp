@@ -20,14 +20,11 @@ using undulor::fuzz::check;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-// The instance under test is prepared once and reused: each run starts from the default state, so a
-// run depends on its input alone (apart from the engine's running phase). The instance that checks the
-// round trip is reused too, in the state it was made with (defaults, and its own accent hue, which
-// differs from the tested instance's) whenever a check begins: a restore into it then starts from what a
-// fresh instance holds, without the cost of making one per input. Both are set back after the run
-// rather than before the next: libFuzzer counts the blocks allocated and freed during a run and, when
-// more were allocated, runs the input again and scans the heap for leaks, and a state left in place for
-// the next run to replace counted as allocated by this one.
+// The instance under test is prepared once and reused: each run first restores the default state,
+// so a run depends on its input alone (apart from the engine's running phase). The instance that checks
+// the round trip is reused too, put back into the state it was made with (defaults, and its own accent
+// hue, which differs from the tested instance's) before each run: a restore into it then starts from what
+// a fresh instance holds, without the cost of making one per input.
 struct Harness
 {
     Harness()
@@ -40,7 +37,6 @@ struct Harness
             checker.apvts.state.setProperty (velmor::InstanceHue::propertyId,
                                              std::fmod (checker.accentHue.load() + 0.5, 1.0), nullptr);
         checker.getStateInformation (checkerInitialState);
-        checker.setStateInformation (checkerInitialState.getData(), (int) checkerInitialState.getSize());
     }
 
     UndulorProcessor processor;
@@ -135,6 +131,7 @@ void checkRoundTrip (Harness& h)
         return;
 
     auto& fresh = h.checker;
+    fresh.setStateInformation (h.checkerInitialState.getData(), (int) h.checkerInitialState.getSize());
     fresh.setStateInformation (first.getData(), (int) first.getSize());
 
     for (auto* parameter : processor.getParameters())
@@ -164,8 +161,6 @@ void checkRoundTrip (Harness& h)
                processor.getParameters()[(int) i]->getName (100) + ": " + juce::String (firstValues[i], 17) +
                    " saved as " + juce::String (secondValues[i], 17));
 
-    fresh.setStateInformation (h.checkerInitialState.getData(), (int) h.checkerInitialState.getSize());
-
     // A bounded memory: a long run's many distinct states are checked again after a clear.
     if (h.checkedStates.size() >= 4096)
         h.checkedStates.clear();
@@ -188,17 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return -1;
 
     auto& h = *harness;
+    if (! h.holdsDefaultState)
+        h.processor.setStateInformation (h.defaultState.getData(), (int) h.defaultState.getSize());
     h.processor.setStateInformation (data, (int) size);
 
     checkSettingsInRange (h.processor);
     checkProcessing (h);
     checkRoundTrip (h);
-
-    if (! h.holdsDefaultState)
-    {
-        h.processor.setStateInformation (h.defaultState.getData(), (int) h.defaultState.getSize());
-        h.holdsDefaultState = true;
-    }
-
     return 0;
 }
