@@ -4,12 +4,17 @@
 // thread at the pace of real time with a playing transport, and the message thread's CPU time (JUCE
 // paints in software on that thread) as percent of one core. Each mode at the scales 0.75, 1 and 2,
 // at the windows 20 ms, the longest window still drawn as polylines at that scale, 2 s and (Volume
-// and Pan) 10 s; then the idle case, the editor open and nothing processed at all.
+// and Pan) 10 s; then the idle case, the editor open and nothing processed at all. One table per
+// input: the demo piece and white noise unless --input names others.
 //
-//   undulor_editor_bench [--seconds S] [--warmup S] [--mode NAME] [--scale S] [--window MS] [--idle]
+//   undulor_editor_bench [--input demo,noise,sine] [--seconds S] [--warmup S] [--mode NAME] [--scale S]
+//                        [--window MS] [--idle]
 //
 // --window plays only the listed window nearest MS (e.g. 53 for the longest polyline at 2x);
 // --idle measures only the idle case (after one window played), e.g. for a profile of it.
+// undulor_editor_host_bench measures the same through the built VST3 bundle.
+#include "BenchInput.h"
+#include "EditorCases.h"
 #include "common/DemoSignal.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/gui/PluginEditor.h"
@@ -36,12 +41,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-constexpr int designWidth = 680;
-constexpr int designHeight = 460;
-constexpr float plotWidthVolumePitch = 602.0f; // the scope's plot width in units, with the side track
-constexpr float plotWidthPhasePan = 640.0f;
+using namespace undulor::bench;
 
 double threadCpuSeconds()
 {
@@ -68,11 +68,12 @@ public:
     std::atomic<juce::int64> samples { 0 };
 };
 
-/** The host's audio thread: a block of the looped demo every 512 / 48000 s while `playing`. */
+/** The host's audio thread: a block of the looped input every 512 / 48000 s while `playing`. */
 class Feeder
 {
 public:
-    explicit Feeder (UndulorProcessor& p) : processor (p), demo (undulor::demo::makeSignal (sampleRate, 2))
+    Feeder (UndulorProcessor& p, undulor::bench::Input input)
+        : processor (p), source (undulor::bench::makeInput (input, sampleRate))
     {
         processor.setPlayHead (&transport);
         thread = std::thread ([this] { run(); });
@@ -92,7 +93,6 @@ private:
     {
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
-        int position = 0;
         const auto period = std::chrono::duration<double> ((double) blockSize / sampleRate);
         auto next = std::chrono::steady_clock::now();
 
@@ -100,13 +100,7 @@ private:
         {
             if (playing.load())
             {
-                for (int i = 0; i < blockSize; ++i)
-                {
-                    block.setSample (0, i, demo.getSample (0, position));
-                    block.setSample (1, i, demo.getSample (1, position));
-                    position = (position + 1) % demo.getNumSamples();
-                }
-
+                source.next (block);
                 processor.processBlock (block, midi);
                 transport.samples.fetch_add (blockSize);
             }
@@ -117,7 +111,7 @@ private:
     }
 
     UndulorProcessor& processor;
-    juce::AudioBuffer<float> demo;
+    undulor::bench::LoopPlayer source;
     PlayingTransport transport;
     std::atomic<bool> running { true };
     std::thread thread;
@@ -216,32 +210,9 @@ struct Options
     float onlyScale = 0.0f;
     float onlyWindow = 0.0f;
     bool idleOnly = false;
+    bool valid = true;
+    std::vector<undulor::bench::Input> inputs { undulor::bench::Input::demo, undulor::bench::Input::noise };
 };
-
-std::string windowName (float ms)
-{
-    char text[32];
-    if (ms >= 1000.0f)
-        std::snprintf (text, sizeof (text), "%g s", (double) ms / 1000.0);
-    else
-        std::snprintf (text, sizeof (text), "%g ms", (double) ms);
-    return text;
-}
-
-// The windows of a mode at a scale: 20 ms, the longest polyline window (two samples per physical
-// pixel column of the plot), 2 s, and 10 s where the mode allows it.
-std::vector<float> windowsFor (int mode, float scale)
-{
-    const float plotWidth =
-        (mode == undulor::phaseMode || mode == undulor::panMode) ? plotWidthPhasePan : plotWidthVolumePitch;
-    const int columns = std::max ((int) std::floor (plotWidth * std::max (scale, 1.0f)), 2);
-    const auto longestPolyline = (float) (2.0 * columns / sampleRate * 1000.0);
-
-    std::vector<float> windows { 20.0f, longestPolyline, 2000.0f };
-    if (UndulorProcessor::maxScopeMs[(size_t) mode] > 2000.0f)
-        windows.push_back (10000.0f);
-    return windows;
-}
 
 Options parse (int argc, char** argv)
 {
@@ -269,17 +240,110 @@ Options parse (int argc, char** argv)
             options.onlyScale = value.getFloatValue();
         else if (name == "--window")
             options.onlyWindow = value.getFloatValue();
+        else if (name == "--input" && ! undulor::bench::parseInputs (value, options.inputs))
+        {
+            std::fprintf (stderr, "unknown input in %s (demo, noise, sine)\n", value.toRawUTF8());
+            options.valid = false;
+        }
         else if (name == "--mode")
-            for (int mode = 0; mode < undulor::numModes; ++mode)
-                if (value.equalsIgnoreCase (undulor::modeNames[(size_t) mode]))
-                    options.onlyMode = mode;
+            options.onlyMode = modeNamed (value.toRawUTF8());
     }
     return options;
+}
+
+/** The editor and its window, and the frame counter over its scope. */
+struct OpenEditor
+{
+    UndulorProcessor& processor;
+    UndulorEditor& editor;
+    FrameCounter& counter;
+};
+
+void placeCounter (OpenEditor& open)
+{
+    // Over the scope, outside the panel's transform: in window pixels.
+    if (auto* scope = open.editor.getPanel().findChildWithID ("scopeView"))
+        open.counter.setBounds (open.editor.getLocalArea (scope, scope->getLocalBounds()).reduced (8));
+}
+
+/** One table: every case asked for, the input played. */
+void playInput (const Options& options, OpenEditor& open, undulor::bench::Input input)
+{
+    auto& processor = open.processor;
+    auto& editor = open.editor;
+    Feeder feeder (processor, input);
+    auto* target = processor.apvts.getParameter ("target");
+
+    std::printf ("Input: %s. Message thread CPU, percent of one core (%.1f s per case after %.1f s; blocks of %d "
+                 "at %g kHz)\n\n",
+                 undulor::bench::inputName (input), options.seconds, options.warmup, blockSize, sampleRate / 1000.0);
+    std::printf ("| mode | scale | window | audio playing | frames/s | ms per frame | no audio | frames/s |\n"
+                 "|---|---|---|---|---|---|---|---|\n");
+    std::fflush (stdout);
+
+    for (const float scale : scales)
+    {
+        if (options.onlyScale > 0.0f && std::abs (options.onlyScale - scale) > 0.001f)
+            continue;
+
+        editor.setSize (juce::roundToInt ((float) designWidth * scale),
+                        juce::roundToInt ((float) designHeight * scale));
+        // The size badge is what a user sees while resizing, not while listening.
+        editor.getBadge().stopTimer();
+        editor.getBadge().setVisible (false);
+        placeCounter (open);
+        dispatchPending();
+
+        for (int mode = 0; mode < undulor::numModes; ++mode)
+        {
+            if (options.onlyMode >= 0 && options.onlyMode != mode)
+                continue;
+
+            target->setValueNotifyingHost (target->convertTo0to1 ((float) mode));
+            dispatchPending();
+
+            const auto windows = windowsToPlay (mode, scale, options.onlyWindow);
+            for (size_t w = options.idleOnly ? windows.size() - 1 : 0; w < windows.size(); ++w)
+            {
+                processor.setScopeWindow (mode, windows[w]);
+                feeder.playing.store (true);
+                // Long enough for the window to fill before the measurement (10 s windows fill from
+                // the right and are measured while they do).
+                runMessageLoop (options.warmup);
+                const auto playing = measure (options.seconds, open.counter);
+
+                std::string idle = "";
+                // Idle once per mode and scale, at the mode's default window.
+                if (w + 1 == windows.size())
+                {
+                    feeder.playing.store (false);
+                    processor.setScopeWindow (mode, UndulorProcessor::defaultScopeMs[(size_t) mode]);
+                    runMessageLoop (options.warmup);
+                    char text[48];
+                    const auto still = measure (options.seconds, open.counter);
+                    std::snprintf (text, sizeof (text), "%.2f %% | %.0f", still.cpuPercent, still.framesPerSecond);
+                    idle = text;
+                }
+
+                std::printf ("| %s | %g | %s | %.2f %% | %.0f | %.3f | %s |\n", undulor::modeNames[(size_t) mode],
+                             (double) scale, windowName (windows[w]).c_str(), playing.cpuPercent,
+                             playing.framesPerSecond,
+                             playing.cpuPercent * 10.0 / std::max (playing.framesPerSecond, 1.0),
+                             idle.empty() ? " | " : idle.c_str());
+                std::fflush (stdout);
+            }
+        }
+    }
+
+    feeder.playing.store (false);
+    std::printf ("\n");
 }
 
 int run (int argc, char** argv)
 {
     const auto options = parse (argc, argv);
+    if (! options.valid)
+        return 2;
 
     UndulorProcessor processor;
     processor.accentHue.store (0.55f);
@@ -306,86 +370,13 @@ int run (int argc, char** argv)
         return 1;
     }
 
-    // Over the scope, outside the panel's transform: in window pixels.
     FrameCounter counter;
     editor->addAndMakeVisible (counter);
-    const auto placeCounter = [&]
-    {
-        auto* scope = editor->getPanel().findChildWithID ("scopeView");
-        if (scope != nullptr)
-            counter.setBounds (editor->getLocalArea (scope, scope->getLocalBounds()).reduced (8));
-    };
+    OpenEditor open { processor, *editor, counter };
 
-    Feeder feeder (processor);
-    auto* target = processor.apvts.getParameter ("target");
+    for (const auto input : options.inputs)
+        playInput (options, open, input);
 
-    std::printf ("Message thread CPU, percent of one core (%.1f s per case after %.1f s; blocks of %d at %g kHz)\n\n",
-                 options.seconds, options.warmup, blockSize, sampleRate / 1000.0);
-    std::printf ("| mode | scale | window | audio playing | frames/s | ms per frame | no audio | frames/s |\n"
-                 "|---|---|---|---|---|---|---|---|\n");
-    std::fflush (stdout);
-
-    for (const float scale : { 0.75f, 1.0f, 2.0f })
-    {
-        if (options.onlyScale > 0.0f && std::abs (options.onlyScale - scale) > 0.001f)
-            continue;
-
-        editor->setSize (juce::roundToInt ((float) designWidth * scale),
-                         juce::roundToInt ((float) designHeight * scale));
-        // The size badge is what a user sees while resizing, not while listening.
-        editor->getBadge().stopTimer();
-        editor->getBadge().setVisible (false);
-        placeCounter();
-        dispatchPending();
-
-        for (int mode = 0; mode < undulor::numModes; ++mode)
-        {
-            if (options.onlyMode >= 0 && options.onlyMode != mode)
-                continue;
-
-            target->setValueNotifyingHost (target->convertTo0to1 ((float) mode));
-            dispatchPending();
-
-            auto windows = windowsFor (mode, scale);
-            if (options.onlyWindow > 0.0f)
-            {
-                const auto distance = [&] (float ms) { return std::abs (std::log (ms / options.onlyWindow)); };
-                windows = { *std::min_element (windows.begin(), windows.end(),
-                                               [&] (float a, float b) { return distance (a) < distance (b); }) };
-            }
-            for (size_t w = options.idleOnly ? windows.size() - 1 : 0; w < windows.size(); ++w)
-            {
-                processor.setScopeWindow (mode, windows[w]);
-                feeder.playing.store (true);
-                // Long enough for the window to fill before the measurement (10 s windows fill from
-                // the right and are measured while they do).
-                runMessageLoop (options.warmup);
-                const auto playing = measure (options.seconds, counter);
-
-                std::string idle = "";
-                // Idle once per mode and scale, at the mode's default window.
-                if (w + 1 == windows.size())
-                {
-                    feeder.playing.store (false);
-                    processor.setScopeWindow (mode, UndulorProcessor::defaultScopeMs[(size_t) mode]);
-                    runMessageLoop (options.warmup);
-                    char text[48];
-                    const auto still = measure (options.seconds, counter);
-                    std::snprintf (text, sizeof (text), "%.2f %% | %.0f", still.cpuPercent, still.framesPerSecond);
-                    idle = text;
-                }
-
-                std::printf ("| %s | %g | %s | %.2f %% | %.0f | %.3f | %s |\n", undulor::modeNames[(size_t) mode],
-                             (double) scale, windowName (windows[w]).c_str(), playing.cpuPercent,
-                             playing.framesPerSecond,
-                             playing.cpuPercent * 10.0 / std::max (playing.framesPerSecond, 1.0),
-                             idle.empty() ? " | " : idle.c_str());
-                std::fflush (stdout);
-            }
-        }
-    }
-
-    feeder.playing.store (false);
     editor->removeChildComponent (&counter);
     window.removeFromDesktop();
     window.removeChildComponent (editor.get());
