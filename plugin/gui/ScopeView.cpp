@@ -1117,6 +1117,87 @@ private:
     size_t next = 0;
 };
 
+// One colour blended at every coverage 0 to 256 with the very result of blendPixel, its colour's
+// share of each level worked out once: each channel comes out as
+// min (255, share + pixel's channel * kept / 256) (the colour itself where blendPixel sets it, the
+// pixel untouched at level 0). Where a trace covers a pixel column, row by row.
+class LevelBlends
+{
+public:
+    explicit LevelBlends (juce::PixelARGB c) noexcept : colour (c), opaque (c.getAlpha() == 255)
+    {
+        for (int l = 0; l <= 256; ++l)
+        {
+            auto& entry = entries[(size_t) l];
+
+            if (opaque && l >= 255)
+            {
+                entry = { c.getRed(), c.getGreen(), c.getBlue(), 0 };
+                continue;
+            }
+
+            const auto extra = (juce::uint32) std::min (l, 255);
+            const auto share = [extra] (juce::uint8 channel) { return (extra * channel) >> 8; };
+            entry = { share (c.getRed()), share (c.getGreen()), share (c.getBlue()), 0x100 - share (c.getAlpha()) };
+        }
+    }
+
+    // Rows of one column, `stride` bytes apart, each at its level (0 to 256).
+    void blendRows (juce::uint8* pixel, int stride, const std::int32_t* levels, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i, pixel += stride)
+        {
+            const int level = levels[i];
+
+            if (level <= 0)
+                continue;
+
+            const auto& entry = entries[(size_t) std::min (level, 256)];
+            mix (*static_cast<juce::PixelRGB*> (static_cast<void*> (pixel)), entry);
+        }
+    }
+
+    // Rows of one column, `stride` bytes apart, all wholly covered.
+    void fillRows (juce::uint8* pixel, int stride, int count) const noexcept
+    {
+        if (! opaque)
+        {
+            const auto& entry = entries[256];
+
+            for (int i = 0; i < count; ++i, pixel += stride)
+                mix (*static_cast<juce::PixelRGB*> (static_cast<void*> (pixel)), entry);
+
+            return;
+        }
+
+        juce::PixelRGB set;
+        set.set (colour);
+        juce::uint8 bytes[sizeof (juce::PixelRGB)];
+        std::memcpy (bytes, &set, sizeof (bytes));
+
+        for (int i = 0; i < count; ++i, pixel += stride)
+            std::memcpy (pixel, bytes, sizeof (bytes));
+    }
+
+private:
+    struct Entry
+    {
+        juce::uint32 red, green, blue, kept;
+    };
+
+    static void mix (juce::PixelRGB& p, const Entry& entry) noexcept
+    {
+        const auto channel = [&entry] (juce::uint32 share, juce::uint32 value)
+        { return (juce::uint8) std::min (share + ((value * entry.kept) >> 8), 255u); };
+        p.setARGB (255, channel (entry.red, p.getRed()), channel (entry.green, p.getGreen()),
+                   channel (entry.blue, p.getBlue()));
+    }
+
+    juce::PixelARGB colour;
+    bool opaque;
+    std::array<Entry, 257> entries;
+};
+
 // Rows shorter than this are blended one by one (a table costs a few hundred pixels' blends).
 constexpr int shortestTabledRun = 24;
 
@@ -1423,7 +1504,7 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
     columnLevels.resize ((size_t) (pixels.height + undulor::traceLevelsSpare));
 
     const auto& kernels = undulor::bestTraceKernels();
-    const auto colour = trace.colour.getPixelARGB();
+    const LevelBlends blends (trace.colour.getPixelARGB());
     const int firstColumn = std::max ((int) std::floor (tracePath.xs.front() - reach), 0);
     const int lastColumn = std::min ((int) std::ceil (tracePath.xs.back() + reach), pixels.width - 1);
     int segment = 0;
@@ -1437,26 +1518,19 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
             continue;
 
         auto* const topPixel = static_cast<juce::uint8*> (static_cast<void*> (linePixels (pixels, column.top) + x));
-        const auto at = [&] (int y) -> juce::PixelRGB& {
-            return *static_cast<juce::PixelRGB*> (static_cast<void*> (topPixel + (y - column.top) * pixels.lineStride));
-        };
-        // The levels of the rows above the full ones, then of those below.
-        const auto blendRows = [&] (int from, int to, const std::int32_t* levels)
-        {
-            for (int y = from; y <= to; ++y)
-                blendPixel (at (y), colour, levels[y - from]);
-        };
+        const auto rowPixel = [&] (int y) { return topPixel + (y - column.top) * pixels.lineStride; };
 
         if (column.fullTop > column.fullBottom)
         {
-            blendRows (column.top, column.bottom, columnLevels.data());
+            blends.blendRows (topPixel, pixels.lineStride, columnLevels.data(), column.bottom - column.top + 1);
         }
         else
         {
-            blendRows (column.top, column.fullTop - 1, columnLevels.data());
-            for (int y = column.fullTop; y <= column.fullBottom; ++y)
-                blendPixel (at (y), colour, 256);
-            blendRows (column.fullBottom + 1, column.bottom, columnLevels.data() + (column.fullTop - column.top));
+            // The levels of the rows above the full ones, then of those below.
+            blends.blendRows (topPixel, pixels.lineStride, columnLevels.data(), column.fullTop - column.top);
+            blends.fillRows (rowPixel (column.fullTop), pixels.lineStride, column.fullBottom - column.fullTop + 1);
+            blends.blendRows (rowPixel (column.fullBottom + 1), pixels.lineStride,
+                              columnLevels.data() + (column.fullTop - column.top), column.bottom - column.fullBottom);
         }
 
         left = std::min (left, x);
