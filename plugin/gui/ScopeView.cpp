@@ -1145,16 +1145,12 @@ public:
     // Rows of one column, `stride` bytes apart, each at its level (0 to 256).
     void blendRows (juce::uint8* pixel, int stride, const std::int32_t* levels, int count) const noexcept
     {
-        for (int i = 0; i < count; ++i, pixel += stride)
-        {
-            const int level = levels[i];
-
-            if (level <= 0)
-                continue;
-
-            const auto& entry = entries[(size_t) std::min (level, 256)];
-            mix (*static_cast<juce::PixelRGB*> (static_cast<void*> (pixel)), entry);
-        }
+        // An opaque colour's share and the pixel's kept share add up to 255 at most
+        // (e * 255 / 256 + 255 * (257 - e) / 256 < 256 at e = 1 to 255), so it needs no clamping.
+        if (opaque)
+            blendRowsOf<false> (pixel, stride, levels, count);
+        else
+            blendRowsOf<true> (pixel, stride, levels, count);
     }
 
     // Rows of one column, `stride` bytes apart, all wholly covered.
@@ -1175,7 +1171,13 @@ public:
         juce::uint8 bytes[sizeof (juce::PixelRGB)];
         std::memcpy (bytes, &set, sizeof (bytes));
 
-        for (int i = 0; i < count; ++i, pixel += stride)
+        for (; count >= 2; count -= 2, pixel += 2 * stride)
+        {
+            std::memcpy (pixel, bytes, sizeof (bytes));
+            std::memcpy (pixel + stride, bytes, sizeof (bytes));
+        }
+
+        if (count > 0)
             std::memcpy (pixel, bytes, sizeof (bytes));
     }
 
@@ -1185,12 +1187,28 @@ private:
         juce::uint32 red, green, blue, kept;
     };
 
+    template <bool clamped = true>
     static void mix (juce::PixelRGB& p, const Entry& entry) noexcept
     {
         const auto channel = [&entry] (juce::uint32 share, juce::uint32 value)
-        { return (juce::uint8) std::min (share + ((value * entry.kept) >> 8), 255u); };
+        {
+            const auto sum = share + ((value * entry.kept) >> 8);
+            return (juce::uint8) (clamped ? std::min (sum, 255u) : sum);
+        };
         p.setARGB (255, channel (entry.red, p.getRed()), channel (entry.green, p.getGreen()),
                    channel (entry.blue, p.getBlue()));
+    }
+
+    template <bool clamped>
+    void blendRowsOf (juce::uint8* pixel, int stride, const std::int32_t* levels, int count) const noexcept
+    {
+        for (int i = 0; i < count; ++i, pixel += stride)
+        {
+            const int level = levels[i];
+
+            if (level > 0)
+                mix<clamped> (*static_cast<juce::PixelRGB*> (static_cast<void*> (pixel)), entries[(size_t) level]);
+        }
     }
 
     juce::PixelARGB colour;
