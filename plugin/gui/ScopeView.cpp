@@ -1,4 +1,5 @@
 #include "plugin/gui/ScopeView.h"
+#include "plugin/gui/TraceKernelsBlend.h"
 #include "plugin/scope/ScopeWindow.h"
 
 #include "velmor/LookAndFeel.h"
@@ -1423,7 +1424,7 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
     columnLevels.resize ((size_t) (pixels.height + undulor::traceLevelsSpare));
 
     const auto& kernels = undulor::bestTraceKernels();
-    const auto colour = trace.colour.getPixelARGB();
+    const undulor::TraceBlend blends (trace.colour.getPixelARGB());
     const int firstColumn = std::max ((int) std::floor (tracePath.xs.front() - reach), 0);
     const int lastColumn = std::min ((int) std::ceil (tracePath.xs.back() + reach), pixels.width - 1);
     int segment = 0;
@@ -1437,26 +1438,19 @@ void ScopeView::rasterisePolyline (juce::Image::BitmapData& pixels, juce::Rectan
             continue;
 
         auto* const topPixel = static_cast<juce::uint8*> (static_cast<void*> (linePixels (pixels, column.top) + x));
-        const auto at = [&] (int y) -> juce::PixelRGB& {
-            return *static_cast<juce::PixelRGB*> (static_cast<void*> (topPixel + (y - column.top) * pixels.lineStride));
-        };
-        // The levels of the rows above the full ones, then of those below.
-        const auto blendRows = [&] (int from, int to, const std::int32_t* levels)
-        {
-            for (int y = from; y <= to; ++y)
-                blendPixel (at (y), colour, levels[y - from]);
-        };
+        const auto rowPixel = [&] (int y) { return topPixel + (y - column.top) * pixels.lineStride; };
 
         if (column.fullTop > column.fullBottom)
         {
-            blendRows (column.top, column.bottom, columnLevels.data());
+            blends.blendRows (topPixel, pixels.lineStride, columnLevels.data(), column.bottom - column.top + 1);
         }
         else
         {
-            blendRows (column.top, column.fullTop - 1, columnLevels.data());
-            for (int y = column.fullTop; y <= column.fullBottom; ++y)
-                blendPixel (at (y), colour, 256);
-            blendRows (column.fullBottom + 1, column.bottom, columnLevels.data() + (column.fullTop - column.top));
+            // The levels of the rows above the full ones, then of those below.
+            blends.blendRows (topPixel, pixels.lineStride, columnLevels.data(), column.fullTop - column.top);
+            blends.fillRows (rowPixel (column.fullTop), pixels.lineStride, column.fullBottom - column.fullTop + 1);
+            blends.blendRows (rowPixel (column.fullBottom + 1), pixels.lineStride,
+                              columnLevels.data() + (column.fullTop - column.top), column.bottom - column.fullBottom);
         }
 
         left = std::min (left, x);

@@ -1,11 +1,13 @@
 // The polyline rasteriser's loops against the distance to the trace worked out plainly in double
 // precision, for every kernel table this CPU can run.
 #include "plugin/gui/TraceKernels.h"
+#include "plugin/gui/TraceKernelsBlend.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -249,3 +251,88 @@ TEST_P (TraceKernel, ASteepTraceThroughAThinStrokesColumnReportsItsFullRows)
 INSTANTIATE_TEST_SUITE_P (EveryRunnableInstructionSet, TraceKernel, ::testing::ValuesIn (runnableKernels()),
                           kernelName);
 } // namespace
+
+namespace
+{
+// What JUCE's renderer makes of one edge pixel of a shape in `colour` covering it at `level` (0 to 256).
+juce::PixelRGB blendedAsJuceDoes (juce::PixelRGB pixel, juce::PixelARGB colour, int level)
+{
+    if (level >= 255 && colour.getAlpha() == 255)
+        pixel.set (colour);
+    else if (level > 0)
+        pixel.blend (colour, (juce::uint32) std::min (level, 255));
+    return pixel;
+}
+
+juce::uint32 rgbOf (const juce::PixelRGB& pixel)
+{
+    return ((juce::uint32) pixel.getRed() << 16) | ((juce::uint32) pixel.getGreen() << 8) | pixel.getBlue();
+}
+
+struct BlendCase
+{
+    const char* name;
+    juce::Colour colour;
+};
+
+const BlendCase blendCases[] = {
+    { "opaque accent", juce::Colour (0xff19c3e6) },    { "opaque white", juce::Colour (0xffffffff) },
+    { "opaque black", juce::Colour (0xff000000) },     { "opaque muted", juce::Colour (0xff8f8ca6) },
+    { "half transparent", juce::Colour (0x80ff8040) }, { "nearly transparent white", juce::Colour (0x10ffffff) },
+};
+
+// A column of rows: row y at level y (0 to 256) over `under`, then what TraceBlend makes of it.
+std::vector<juce::PixelRGB> blendedColumn (const undulor::TraceBlend& blend, juce::PixelRGB under, bool full)
+{
+    constexpr int rows = 257;
+    std::vector<juce::PixelRGB> column ((size_t) rows, under);
+    std::vector<std::int32_t> levels ((size_t) rows + undulor::traceLevelsSpare, 0);
+
+    for (int y = 0; y < rows; ++y)
+        levels[(size_t) y] = y;
+
+    auto* first = static_cast<juce::uint8*> (static_cast<void*> (column.data()));
+    const int stride = (int) sizeof (juce::PixelRGB);
+
+    if (full)
+        blend.fillRows (first, stride, rows);
+    else
+        blend.blendRows (first, stride, levels.data(), rows);
+
+    return column;
+}
+} // namespace
+
+// Every level over pixels dark, light and of mixed channels gives JUCE's very pixel (no level off by
+// one), whether the colour is opaque or not; rows wholly covered take JUCE's pixel at the full level.
+TEST (TraceBlend, GivesJucesPixelAtEveryLevelOverAnyPixel)
+{
+    const juce::uint8 values[] = { 0, 1, 2, 63, 127, 128, 129, 200, 253, 254, 255 };
+
+    for (const auto& c : blendCases)
+    {
+        const auto colour = c.colour.getPixelARGB();
+        const undulor::TraceBlend blend (colour);
+
+        for (const auto v : values)
+        {
+            juce::PixelRGB under;
+            under.setARGB (255, v, (juce::uint8) (255 - v), (juce::uint8) (v / 2 + 64));
+            const auto blended = blendedColumn (blend, under, false);
+            const auto filled = blendedColumn (blend, under, true);
+
+            for (int level = 0; level <= 256; ++level)
+            {
+                const auto expected = blendedAsJuceDoes (under, colour, level);
+                const auto& got = blended[(size_t) level];
+                ASSERT_EQ (rgbOf (got), rgbOf (expected))
+                    << c.name << ", level " << level << ", under 0x" << std::hex << rgbOf (under);
+            }
+
+            const auto full = blendedAsJuceDoes (under, colour, 256);
+
+            for (const auto& pixel : filled)
+                ASSERT_EQ (rgbOf (pixel), rgbOf (full)) << c.name << ", full, under 0x" << std::hex << rgbOf (under);
+        }
+    }
+}
