@@ -14,6 +14,7 @@
 // --idle measures only the idle case (after one window played), e.g. for a profile of it.
 // undulor_editor_host_bench measures the same through the built VST3 bundle.
 #include "BenchInput.h"
+#include "BenchWindow.h"
 #include "EditorCases.h"
 #include "common/DemoSignal.h"
 #include "plugin/PluginProcessor.h"
@@ -135,37 +136,6 @@ public:
     long long frames = 0;
 };
 
-/** The window's content, as the plug-in wrappers' own (VST3, LV2) hold the editor: an opaque
-    component filled black, the size of the editor. */
-class HostWindowContent : public juce::Component
-{
-public:
-    explicit HostWindowContent (juce::Component& e) : editor (e)
-    {
-        setOpaque (true);
-        addAndMakeVisible (editor);
-        childBoundsChanged (&editor);
-    }
-
-    ~HostWindowContent() override
-    {
-        removeChildComponent (&editor);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colours::black);
-    }
-
-    void childBoundsChanged (juce::Component*) override
-    {
-        setSize (editor.getWidth(), editor.getHeight());
-    }
-
-private:
-    juce::Component& editor;
-};
-
 /** Turns the message loop for a while, as a host's message thread does; returns the thread's CPU
     time over the wall time, in percent of a core. */
 double runMessageLoop (double seconds)
@@ -195,60 +165,11 @@ Reading measure (double seconds, const FrameCounter& counter)
     return { cpu, (double) (counter.frames - framesBefore) / seconds };
 }
 
-void dispatchPending()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
-struct Options
-{
-    double seconds = 2.0;
-    double warmup = 0.6;
-    int onlyMode = -1;
-    float onlyScale = 0.0f;
-    float onlyWindow = 0.0f;
-    bool idleOnly = false;
-    bool valid = true;
-    std::vector<undulor::bench::Input> inputs { undulor::bench::Input::demo, undulor::bench::Input::noise };
-};
+using Options = CaseOptions;
 
 Options parse (int argc, char** argv)
 {
-    Options options;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string name = argv[i];
-
-        if (name == "--idle")
-        {
-            options.idleOnly = true;
-            continue;
-        }
-
-        if (i + 1 >= argc)
-            break;
-
-        const juce::String value (argv[++i]);
-
-        if (name == "--seconds")
-            options.seconds = std::max (0.2, value.getDoubleValue());
-        else if (name == "--warmup")
-            options.warmup = std::max (0.0, value.getDoubleValue());
-        else if (name == "--scale")
-            options.onlyScale = value.getFloatValue();
-        else if (name == "--window")
-            options.onlyWindow = value.getFloatValue();
-        else if (name == "--input" && ! undulor::bench::parseInputs (value, options.inputs))
-        {
-            std::fprintf (stderr, "unknown input in %s (demo, noise, sine)\n", value.toRawUTF8());
-            options.valid = false;
-        }
-        else if (name == "--mode")
-            options.onlyMode = modeNamed (value.toRawUTF8());
-    }
-    return options;
+    return parseOptions<Options> (argc, argv, [] (Options&, const std::string&, const juce::String&) {});
 }
 
 /** The editor and its window, and the frame counter over its scope. */
@@ -358,17 +279,8 @@ int run (int argc, char** argv)
     }
 
     HostWindowContent window (*editor);
-    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    window.setVisible (true);
-    // The pointer rests outside the window (the display's far corner), as while a user listens.
-    juce::Desktop::setMousePosition ({ 1599, 1199 });
-    dispatchPending();
-
-    if (window.getPeer() == nullptr)
-    {
-        std::fprintf (stderr, "no window: is there a display (run under xvfb-run -a)?\n");
+    if (! showOnDesktop (window))
         return 1;
-    }
 
     FrameCounter counter;
     editor->addAndMakeVisible (counter);

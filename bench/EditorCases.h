@@ -3,6 +3,7 @@
 // The cases both editor benchmarks play (in-process and hosted): the scales, the windows per mode
 // and scale, and how a window is named in their tables.
 
+#include "BenchInput.h"
 #include "plugin/scope/ScopeWindow.h"
 
 #include <algorithm>
@@ -64,5 +65,64 @@ inline int modeNamed (const char* name)
         if (juce::String (name).equalsIgnoreCase (modeNames[(size_t) mode]))
             return mode;
     return -1;
+}
+
+/** The options both editor benchmarks take: --seconds S, --warmup S, --mode NAME, --scale S,
+    --window MS, --input LIST and --idle. */
+struct CaseOptions
+{
+    double seconds = 2.0;
+    double warmup = 0.6;
+    int onlyMode = -1;
+    float onlyScale = 0.0f;
+    float onlyWindow = 0.0f;
+    bool idleOnly = false;
+    bool valid = true;
+    std::vector<Input> inputs { Input::demo, Input::noise };
+};
+
+/** Reads a command line into `Options` (a CaseOptions with a program's own options besides):
+    `takeOwn (options, name, value)` is given every option with a value that is not one of these. */
+template <typename Options, typename TakeOwn>
+Options parseOptions (int argc, char** argv, TakeOwn&& takeOwn)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string name = argv[i];
+
+        if (name == "--idle")
+        {
+            options.idleOnly = true;
+            continue;
+        }
+
+        if (i + 1 >= argc)
+            break;
+
+        const juce::String value (argv[++i]);
+
+        if (name == "--seconds")
+            options.seconds = std::max (0.2, value.getDoubleValue());
+        else if (name == "--warmup")
+            options.warmup = std::max (0.0, value.getDoubleValue());
+        else if (name == "--scale")
+            options.onlyScale = value.getFloatValue();
+        else if (name == "--window")
+            options.onlyWindow = value.getFloatValue();
+        else if (name == "--mode")
+            options.onlyMode = modeNamed (value.toRawUTF8());
+        else if (name == "--input")
+        {
+            if (! parseInputs (value, options.inputs))
+            {
+                std::fprintf (stderr, "unknown input in %s (demo, noise, sine)\n", value.toRawUTF8());
+                options.valid = false;
+            }
+        }
+        else
+            takeOwn (options, name, value);
+    }
+    return options;
 }
 } // namespace undulor::bench

@@ -16,6 +16,7 @@
 // others). The mode is set through the hosted Target parameter; the scope window and the accent hue
 // are not parameters, and are set the way a host restores a saved state.
 #include "BenchInput.h"
+#include "BenchWindow.h"
 #include "EditorCases.h"
 #include "host/CommandLine.h"
 #include "host/HostedPlugin.h"
@@ -200,13 +201,6 @@ Reading runMessageLoop (double seconds, const Feeder& feeder)
     return { 100.0 * (processTime - feederTime - pluginThreadTime) / wall, 100.0 * pluginThreadTime / wall };
 }
 
-void dispatchPending()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
 /** The plug-in's own state inside the state JUCE's VST3 hosting saves for the instance (its XML,
     whose IComponent element holds what the plug-in wrote, in base 64), with the hosting's XML. */
 struct HostedState
@@ -260,37 +254,6 @@ juce::Identifier scopeMsPropertyId (int mode)
     return juce::String (undulor::modePrefixes[(size_t) mode]) + "ScopeMs";
 }
 
-/** The window's content, as a host holds a plug-in's editor: an opaque component filled black, the
-    size of what it holds. */
-class HostWindowContent : public juce::Component
-{
-public:
-    explicit HostWindowContent (juce::Component& c) : content (c)
-    {
-        setOpaque (true);
-        addAndMakeVisible (content);
-        childBoundsChanged (&content);
-    }
-
-    ~HostWindowContent() override
-    {
-        removeChildComponent (&content);
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colours::black);
-    }
-
-    void childBoundsChanged (juce::Component*) override
-    {
-        setSize (content.getWidth(), content.getHeight());
-    }
-
-private:
-    juce::Component& content;
-};
-
 /** What stands in for the editor in the host's share: an opaque component filled dark grey. */
 class PlainView : public juce::Component
 {
@@ -306,56 +269,20 @@ public:
     }
 };
 
-struct Options
+struct Options : CaseOptions
 {
-    double seconds = 2.0;
-    double warmup = 0.6;
-    int onlyMode = -1;
-    float onlyScale = 0.0f;
-    float onlyWindow = 0.0f;
-    bool idleOnly = false;
-    bool valid = true;
     juce::File bundle { UNDULOR_BENCH_VST3_BUNDLE };
-    std::vector<Input> inputs { Input::demo, Input::noise };
 };
 
 Options parse (int argc, char** argv)
 {
-    Options options;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string name = argv[i];
-
-        if (name == "--idle")
-        {
-            options.idleOnly = true;
-            continue;
-        }
-
-        if (i + 1 >= argc)
-            break;
-
-        const juce::String value (argv[++i]);
-
-        if (name == "--seconds")
-            options.seconds = std::max (0.2, value.getDoubleValue());
-        else if (name == "--warmup")
-            options.warmup = std::max (0.0, value.getDoubleValue());
-        else if (name == "--scale")
-            options.onlyScale = value.getFloatValue();
-        else if (name == "--window")
-            options.onlyWindow = value.getFloatValue();
-        else if (name == "--mode")
-            options.onlyMode = modeNamed (value.toRawUTF8());
-        else if (name == "--bundle")
-            options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (name == "--input" && ! parseInputs (value, options.inputs))
-        {
-            std::fprintf (stderr, "unknown input in %s (demo, noise, sine)\n", value.toRawUTF8());
-            options.valid = false;
-        }
-    }
-    return options;
+    return parseOptions<Options> (argc, argv,
+                                  [] (Options& options, const std::string& name, const juce::String& value)
+                                  {
+                                      if (name == "--bundle")
+                                          options.bundle =
+                                              juce::File::getCurrentWorkingDirectory().getChildFile (value);
+                                  });
 }
 
 /** One case's figures: with the editor, with the plain window, idle with each. */
@@ -428,17 +355,8 @@ private:
             plain.setSize (width, height);
 
         HostWindowContent window (*view);
-        window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        window.setVisible (true);
-        // The pointer rests outside the window (the display's far corner), as while a user listens.
-        juce::Desktop::setMousePosition ({ 1599, 1199 });
-        dispatchPending();
-
-        if (window.getPeer() == nullptr)
-        {
-            std::fprintf (stderr, "no window: is there a display (run under xvfb-run -a)?\n");
+        if (! showOnDesktop (window))
             return false;
-        }
 
         // The host resizes the editor as a user drags its window's corner; the plug-in takes the size.
         view->setSize (width, height);
