@@ -14,7 +14,7 @@
 // --idle measures only the idle case (after one window played), e.g. for a profile of it.
 // undulor_editor_host_bench measures the same through the built VST3 bundle.
 #include "BenchInput.h"
-#include "BenchWindow.h"
+#include "EditorBenchHost.h"
 #include "EditorCases.h"
 #include "common/DemoSignal.h"
 #include "plugin/PluginProcessor.h"
@@ -44,30 +44,12 @@ namespace
 {
 using namespace undulor::bench;
 
+static_assert (PlayingTransport::bpm == undulor::demo::tempoBpm, "the demo plays at the transport's tempo");
+
 double threadCpuSeconds()
 {
-    timespec now {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+    return cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
 }
-
-/** A host transport that plays at 120 BPM while the feeder plays. */
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        const auto played = samples.load (std::memory_order_relaxed);
-        info.setBpm (undulor::demo::tempoBpm);
-        info.setIsPlaying (true);
-        info.setTimeInSamples (played);
-        info.setPpqPosition ((double) played / sampleRate * undulor::demo::tempoBpm / 60.0);
-        return info;
-    }
-
-    std::atomic<juce::int64> samples { 0 };
-};
 
 /** The host's audio thread: a block of the looped input every 512 / 48000 s while `playing`. */
 class Feeder
@@ -113,7 +95,7 @@ private:
 
     UndulorProcessor& processor;
     undulor::bench::LoopPlayer source;
-    PlayingTransport transport;
+    PlayingTransport transport { sampleRate };
     std::atomic<bool> running { true };
     std::thread thread;
 };

@@ -16,7 +16,7 @@
 // others). The mode is set through the hosted Target parameter; the scope window and the accent hue
 // are not parameters, and are set the way a host restores a saved state.
 #include "BenchInput.h"
-#include "BenchWindow.h"
+#include "EditorBenchHost.h"
 #include "EditorCases.h"
 #include "host/CommandLine.h"
 #include "host/HostedPlugin.h"
@@ -48,32 +48,6 @@ using namespace undulor::bench;
 
 constexpr float accentHue = 0.55f;   // as undulor_editor_bench draws it
 constexpr double badgeSeconds = 1.5; // the size badge shows for 1.3 s after a resize
-
-double cpuSeconds (clockid_t clock)
-{
-    timespec now {};
-    clock_gettime (clock, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
-
-/** A host transport that plays at 120 BPM while the feeder plays. */
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        const auto played = samples.load (std::memory_order_relaxed);
-        info.setBpm (120.0);
-        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
-        info.setIsPlaying (true);
-        info.setTimeInSamples (played);
-        info.setPpqPosition ((double) played / sampleRate * 120.0 / 60.0);
-        return info;
-    }
-
-    std::atomic<juce::int64> samples { 0 };
-};
 
 /** The host's audio thread: a block of the looped input every 512 / 48000 s while `playing`. */
 class Feeder
@@ -129,7 +103,7 @@ private:
 
     juce::AudioPluginInstance& instance;
     LoopPlayer source;
-    PlayingTransport transport;
+    PlayingTransport transport { sampleRate };
     std::atomic<bool> running { true };
     std::thread thread;
     clockid_t clock {};

@@ -1,10 +1,15 @@
 #pragma once
 
-// The host's window both editor benchmarks open (in-process and hosted): the editor inside an opaque
-// content component, as the plug-in wrappers and hosts hold it, on the desktop of a real display.
+// What both editor benchmarks' hosts share (in-process and hosted): the CPU clocks, the playing
+// transport, and the window that holds the editor inside an opaque content component, as the plug-in
+// wrappers and hosts hold it, on the desktop of a real display.
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <time.h>
+
+#include <atomic>
 #include <cstdio>
 
 namespace juce
@@ -15,6 +20,40 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace undulor::bench
 {
+/** A CPU clock's reading in seconds (CLOCK_THREAD_CPUTIME_ID, CLOCK_PROCESS_CPUTIME_ID, a thread's). */
+inline double cpuSeconds (clockid_t clock)
+{
+    timespec now {};
+    clock_gettime (clock, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+/** A host transport in 4/4 at 120 BPM, playing, at the samples its feeder has played. */
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    static constexpr double bpm = 120.0;
+
+    explicit PlayingTransport (double rate) : sampleRate (rate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const auto played = samples.load (std::memory_order_relaxed);
+        info.setBpm (bpm);
+        info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setIsPlaying (true);
+        info.setTimeInSamples (played);
+        info.setPpqPosition ((double) played / sampleRate * bpm / 60.0);
+        return info;
+    }
+
+    std::atomic<juce::int64> samples { 0 };
+
+private:
+    double sampleRate;
+};
+
 /** Runs every message already waiting. */
 inline void dispatchPending()
 {
