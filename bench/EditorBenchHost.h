@@ -18,6 +18,8 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+bool createWindowManagerAtoms(); // X11Atoms.cpp
+
 namespace undulor::bench
 {
 /** A CPU clock's reading in seconds (CLOCK_THREAD_CPUTIME_ID, CLOCK_PROCESS_CPUTIME_ID, a thread's). */

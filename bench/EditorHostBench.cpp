@@ -34,14 +34,6 @@
 #include <thread>
 #include <vector>
 
-bool createWindowManagerAtoms(); // X11Atoms.cpp
-
-namespace juce
-{
-// JUCE's Linux message dispatcher (a modal dispatch loop is compiled out of this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 using namespace undulor::bench;
